@@ -32,7 +32,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs) {
 BOOL CloseHandle(HANDLE object) {
     if (!object)
         return FALSE;
-    delete object;
+    object->Release();
     return TRUE;
 }
 

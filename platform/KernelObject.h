@@ -12,6 +12,8 @@ public:
     explicit KernelObject(bool manualReset, bool signalled = false)
         : m_manualReset(manualReset), m_signalled(signalled) {}
     virtual ~KernelObject() = default;
+    // Gives up one handle to the object (CloseHandle); the object goes with its last handle.
+    virtual void Release() { delete this; }
     KernelObject(const KernelObject&) = delete;
     KernelObject& operator=(const KernelObject&) = delete;
 
