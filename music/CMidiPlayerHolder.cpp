@@ -1,0 +1,32 @@
+#include "music/CMidiPlayerHolder.h"
+
+#include "music/MusicThread.h"
+#include "platform/Kernel.h"
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+std::atomic<CMidiPlayerHolder*> s_current{nullptr};
+
+} // namespace
+
+CMidiPlayerHolder::CMidiPlayerHolder() {
+    try {
+        m_player = std::make_unique<CMidiPlayer>();
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    s_current.store(this);
+}
+
+CMidiPlayerHolder::~CMidiPlayerHolder() {
+    StopMusic();
+    WaitForMusicThreads(INFINITE);
+    CMidiPlayerHolder* self = this;
+    s_current.compare_exchange_strong(self, nullptr);
+}
+
+CMidiPlayerHolder* CMidiPlayerHolder::Current() { return s_current.load(); }

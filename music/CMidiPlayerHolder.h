@@ -1,0 +1,30 @@
+#pragma once
+// The process-wide MIDI player, g_midiPlayer, in the form the program defines it: constructing
+// it opens the device, and a device that cannot be had is told once on stderr and leaves the
+// program playing silently. Defined in the program's main.cpp just before the application
+// object, so that it is constructed before that object and destroyed after it.
+
+#include "music/CMidiPlayer.h"
+
+#include <cstdint>
+#include <memory>
+
+class CMidiPlayerHolder {
+public:
+    // Main thread, before the application object. Becomes the process's player.
+    CMidiPlayerHolder();
+    // Main thread, after the application object. Stops the music if it still plays, waits until
+    // no music thread is left, then closes the device.
+    ~CMidiPlayerHolder();
+    CMidiPlayerHolder(const CMidiPlayerHolder&) = delete;
+    CMidiPlayerHolder& operator=(const CMidiPlayerHolder&) = delete;
+
+    // Any thread. The player with its open device, or null without one.
+    CMidiPlayer* Player() const { return m_player.get(); }
+
+    // Any thread. The process's player while it exists (g_midiPlayer), else null.
+    static CMidiPlayerHolder* Current();
+
+private:
+    std::unique_ptr<CMidiPlayer> m_player; // set in the constructor, only read afterwards
+};

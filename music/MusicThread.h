@@ -1,0 +1,48 @@
+#pragma once
+// The looped three-note phrase and the music thread that plays it on g_midiPlayer.
+
+#include "platform/WinTypes.h"
+
+#include <array>
+#include <atomic>
+
+class CMidiPlayer;
+
+// One row of the tune: sent as a Note On at its time, in milliseconds from the start of a cycle.
+// Velocity 0 releases the note.
+struct TuneEvent {
+    DWORD time = 0;
+    WORD channel = 0;
+    WORD note = 0;
+    WORD velocity = 0;
+};
+
+inline constexpr std::array<TuneEvent, 7> g_tune{{
+    {100, 1, 60, 127},
+    {600, 1, 60, 0},
+    {1100, 1, 61, 127},
+    {1200, 1, 61, 0},
+    {2100, 1, 62, 127},
+    {2600, 1, 62, 0},
+    {3100, 1, 62, 0},
+}};
+
+// TRUE while the music thread is to keep playing. Written by the main thread, read by the music
+// thread.
+extern std::atomic<BOOL> g_bMusicOn;
+
+// Main thread. Sets g_bMusicOn and starts a music thread at normal priority.
+void StartMusic();
+// Main thread. Clears g_bMusicOn; the music thread ends within one poll.
+void StopMusic();
+// Main thread. Waits up to timeoutMs until every music thread has ended; false if one is left.
+bool WaitForMusicThreads(DWORD timeoutMs);
+
+// The music thread's body: plays the tune on g_midiPlayer until g_bMusicOn is cleared.
+UINT MusicThreadProc(void* param);
+
+// The clock that the tune is timed by: milliseconds as an unsigned count that wraps.
+using TickSource = DWORD (*)();
+// The music thread, no lock. The loop of MusicThreadProc on player (silent when null), timed by
+// tickCount; returns once g_bMusicOn is cleared.
+void PlayTune(CMidiPlayer* player, TickSource tickCount);
