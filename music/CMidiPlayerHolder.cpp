@@ -29,4 +29,6 @@ CMidiPlayerHolder::~CMidiPlayerHolder() {
     s_current.compare_exchange_strong(self, nullptr);
 }
 
-CMidiPlayerHolder* CMidiPlayerHolder::Current() { return s_current.load(); }
+CMidiPlayerHolder* CMidiPlayerHolder::Current() {
+    return s_current.load();
+}

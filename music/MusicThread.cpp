@@ -40,7 +40,9 @@ void StartMusic() {
         ThreadEnded();
 }
 
-void StopMusic() { g_bMusicOn.store(FALSE); }
+void StopMusic() {
+    g_bMusicOn.store(FALSE);
+}
 
 bool WaitForMusicThreads(DWORD timeoutMs) {
     std::unique_lock lock(s_threadsMutex);

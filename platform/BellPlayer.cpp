@@ -48,9 +48,9 @@ void BellPlayer::Loop() {
             break;
         m_pending = false;
         lock.unlock();
-        const bool played =
-            context && ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
-                                       CA_PROP_EVENT_DESCRIPTION, "Collision", nullptr) == CA_SUCCESS;
+        const bool played = context && ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
+                                                       CA_PROP_EVENT_DESCRIPTION, "Collision",
+                                                       nullptr) == CA_SUCCESS;
         if (!played) {
             // QApplication::beep talks to the window system: only the GUI thread may call it.
             if (QCoreApplication* app = QCoreApplication::instance()) {

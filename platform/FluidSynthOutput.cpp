@@ -38,9 +38,13 @@ FluidSynthOutput::FluidSynthOutput(Sound sound) : m_sound(sound) {}
 
 FluidSynthOutput::~FluidSynthOutput() = default;
 
-bool FluidSynthOutput::Available() { return access(kSoundFont, R_OK) == 0; }
+bool FluidSynthOutput::Available() {
+    return access(kSoundFont, R_OK) == 0;
+}
 
-std::string FluidSynthOutput::Name() const { return "Built-in synthesizer (FluidSynth TimGM6mb)"; }
+std::string FluidSynthOutput::Name() const {
+    return "Built-in synthesizer (FluidSynth TimGM6mb)";
+}
 
 bool FluidSynthOutput::Open() {
     if (m_engine)
@@ -80,18 +84,35 @@ void FluidSynthOutput::Send(DWORD message) {
     const int data1 = int((message >> 8) & 0x7F);
     const int data2 = int((message >> 16) & 0x7F);
     switch (message & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break; // velocity 0 releases
-    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)); break;
-    default: break; // system messages mean nothing to the synthesizer
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, data1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth, channel, data1, data2);
+        break; // velocity 0 releases
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, data1, data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, data1, data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+        break;
+    default:
+        break; // system messages mean nothing to the synthesizer
     }
 }
 
-void FluidSynthOutput::Close() { m_engine.reset(); }
+void FluidSynthOutput::Close() {
+    m_engine.reset();
+}
 
 bool FluidSynthOutput::Render(float* left, float* right, int frames) {
     if (!m_engine || m_engine->driver)

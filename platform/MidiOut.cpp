@@ -55,7 +55,8 @@ std::string Lower(std::string text) {
 std::shared_ptr<MidiOutDevice> Chosen(const DeviceList& devices, const std::string& choice) {
     std::size_t index = 0;
     const char* end = choice.data() + choice.size();
-    if (auto [ptr, ec] = std::from_chars(choice.data(), end, index); ec == std::errc() && ptr == end)
+    if (auto [ptr, ec] = std::from_chars(choice.data(), end, index);
+        ec == std::errc() && ptr == end)
         return index < devices.size() ? devices[index] : nullptr;
     const std::string wanted = Lower(choice);
     for (const auto& device : devices) {

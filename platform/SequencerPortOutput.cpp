@@ -46,9 +46,12 @@ bool IsPassThrough(const std::string& name) {
 std::size_t MessageLength(unsigned status) {
     switch (status & 0xF0) {
     case 0xC0:
-    case 0xD0: return 2;
-    case 0xF0: return status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
-    default: return 3;
+    case 0xD0:
+        return 2;
+    case 0xF0:
+        return status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
+    default:
+        return 3;
     }
 }
 
