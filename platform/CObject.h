@@ -30,8 +30,13 @@ public:
     bool IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 };
 
-// The run-time class of T: every framework class declares `static const CRuntimeClass runtimeClass`.
-template <class T> constexpr const CRuntimeClass* RuntimeClassOf() { return &T::runtimeClass; }
+// The run-time class of T: every framework class declares `static const CRuntimeClass
+// runtimeClass`.
+template <class T> constexpr const CRuntimeClass* RuntimeClassOf() {
+    return &T::runtimeClass;
+}
 
 // The factory of a dynamically creatable class.
-template <class T> CObject* CreateObjectOf() { return new T; }
+template <class T> CObject* CreateObjectOf() {
+    return new T;
+}

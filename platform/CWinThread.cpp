@@ -21,13 +21,20 @@ namespace {
 // is SCHED_IDLE instead. Five nice steps weigh about three times the CPU share.
 int NiceOffset(int priority) {
     switch (priority) {
-    case THREAD_PRIORITY_TIME_CRITICAL: return -15;
-    case THREAD_PRIORITY_HIGHEST: return -10;
-    case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
-    case THREAD_PRIORITY_NORMAL: return 0;
-    case THREAD_PRIORITY_BELOW_NORMAL: return 5;
-    case THREAD_PRIORITY_LOWEST: return 10;
-    default: return 19;
+    case THREAD_PRIORITY_TIME_CRITICAL:
+        return -15;
+    case THREAD_PRIORITY_HIGHEST:
+        return -10;
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+        return -5;
+    case THREAD_PRIORITY_NORMAL:
+        return 0;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+        return 5;
+    case THREAD_PRIORITY_LOWEST:
+        return 10;
+    default:
+        return 19;
     }
 }
 

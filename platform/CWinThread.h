@@ -44,9 +44,9 @@ public:
     // The system thread's id, or 0 before CreateThread. Any thread.
     long ThreadId() const;
 
-    HANDLE m_hThread = nullptr;  // signalled once the system thread has ended
+    HANDLE m_hThread = nullptr; // signalled once the system thread has ended
     BOOL m_bAutoDelete = TRUE;
-    CWnd* m_pMainWnd = nullptr;  // set before the thread runs, read-only afterwards
+    CWnd* m_pMainWnd = nullptr; // set before the thread runs, read-only afterwards
     void* m_pThreadParams = nullptr;
 
 private:
