@@ -2,7 +2,11 @@
 // in the reverse order after it returns.
 
 #include "app/CSkelvorApp.h"
+#include "music/CMidiPlayerHolder.h"
 
+// First the MIDI player: its device is open before the application object exists, and it closes
+// the device only after that object is gone and the music thread has ended.
+CMidiPlayerHolder g_midiPlayer;
 CSkelvorApp theApp;
 
 int main(int argc, char** argv) {

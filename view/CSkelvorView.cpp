@@ -1,5 +1,6 @@
 #include "view/CSkelvorView.h"
 
+#include "music/MusicThread.h"
 #include "platform/CClientDC.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
@@ -67,10 +68,12 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
     std::srand(unsigned(std::time(nullptr)));
+    StartMusic();
     return 0;
 }
 
 void CSkelvorView::OnDestroy() {
+    StopMusic();
     delete m_pClientDC;
     m_pClientDC = nullptr;
     Default();
