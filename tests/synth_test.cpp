@@ -1,0 +1,99 @@
+#include "music/MusicThread.h"
+#include "platform/FluidSynthOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Power of one frequency in a stretch of samples (Goertzel's filter).
+double Goertzel(const float* samples, std::size_t count, double frequency, double rate) {
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const double s0 = samples[n] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+double NoteFrequency(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
+
+// One cycle of the tune rendered by the built-in synthesizer, each row sent at its time.
+class BuiltInSynthesizer : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!FluidSynthOutput::Available())
+            GTEST_SKIP() << "no SoundFont on this machine";
+        ASSERT_TRUE(m_synth.Open());
+        m_rate = m_synth.SampleRate();
+        ASSERT_GT(m_rate, 0);
+        for (const TuneEvent& row : g_tune) {
+            RenderUntil(row.time);
+            m_synth.Send(0x90u | row.channel | (DWORD(row.note) << 8) |
+                         (DWORD(row.velocity) << 16));
+        }
+        RenderUntil(g_tune.back().time + 200);
+    }
+    void TearDown() override { m_synth.Close(); }
+
+    void RenderUntil(DWORD ms) {
+        const auto frames = std::size_t(ms * m_rate / 1000);
+        if (frames <= m_left.size())
+            return;
+        const std::size_t from = m_left.size();
+        m_left.resize(frames);
+        std::vector<float> right(frames - from);
+        ASSERT_TRUE(m_synth.Render(m_left.data() + from, right.data(), int(frames - from)));
+    }
+    // The samples from ms on, for lengthMs.
+    std::pair<const float*, std::size_t> Stretch(DWORD ms, DWORD lengthMs) const {
+        const auto from = std::size_t(ms * m_rate / 1000);
+        return {m_left.data() + from, std::size_t(lengthMs * m_rate / 1000)};
+    }
+
+    FluidSynthOutput m_synth{FluidSynthOutput::Sound::IntoBuffer};
+    double m_rate = 0;
+    std::vector<float> m_left;
+};
+
+TEST_F(BuiltInSynthesizer, SoundsEachNoteOfThePhraseAtItsPitchInOrder) {
+    const int notes[] = {60, 61, 62};
+    int heard = 0;
+    for (const TuneEvent& row : g_tune) {
+        if (row.velocity == 0)
+            continue;
+        // Just after the attack, within the shortest note's 100 ms.
+        const auto [samples, count] = Stretch(row.time + 10, 90);
+        double power[3];
+        for (int k = 0; k < 3; ++k)
+            power[k] = Goertzel(samples, count, NoteFrequency(notes[k]), m_rate);
+        const int loudest = int(std::max_element(power, power + 3) - power);
+        EXPECT_EQ(notes[loudest], row.note) << "at " << row.time << " ms";
+        EXPECT_EQ(row.note, notes[heard]) << "the phrase's order";
+        ++heard;
+    }
+    EXPECT_EQ(heard, 3);
+}
+
+TEST_F(BuiltInSynthesizer, IsSilentBeforeTheFirstNoteAndSoundsAfterIt) {
+    auto energy = [](std::pair<const float*, std::size_t> stretch) {
+        double sum = 0;
+        for (std::size_t n = 0; n < stretch.second; ++n)
+            sum += double(stretch.first[n]) * stretch.first[n];
+        return sum / double(stretch.second);
+    };
+    const double before = energy(Stretch(0, 90));
+    const double during = energy(Stretch(g_tune[0].time + 10, 90));
+    EXPECT_LT(before, 1e-9);
+    EXPECT_GT(during, 1e-5);
+}
+
+} // namespace
