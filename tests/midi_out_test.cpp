@@ -19,13 +19,17 @@ struct ChoiceCase {
     const char* expectedOpened; // name of the device that device 0 opens; null: none opens
 };
 
-class MidiOutChoice : public testing::TestWithParam<ChoiceCase> {
+// The outputs of a test, under no SKELVOR_MIDI_DEVICE choice but the test's own.
+class MidiOut : public testing::Test {
 protected:
+    void SetUp() override { unsetenv("SKELVOR_MIDI_DEVICE"); }
     void TearDown() override {
         unsetenv("SKELVOR_MIDI_DEVICE");
         ResetMidiOutDevicesForTesting();
     }
 };
+
+class MidiOutChoice : public MidiOut, public testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(MidiOutChoice, DeviceZeroIsTheChosenOrFirstOpeningOutput) {
     const ChoiceCase& c = GetParam();
@@ -74,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"UnknownName", "timidity", true, true, 0, nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(MidiOut, RefusesBadArguments) {
+TEST_F(MidiOut, RefusesBadArguments) {
     SetMidiOutDevicesForTesting({std::make_shared<RecordingMidiDevice>()});
     ASSERT_EQ(midiOutGetNumDevs(), 1u);
     HMIDIOUT out = nullptr;
@@ -83,7 +87,6 @@ TEST(MidiOut, RefusesBadArguments) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(midiOutShortMsg(nullptr, 0x90), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(midiOutClose(nullptr), MMSYSERR_INVALHANDLE);
-    ResetMidiOutDevicesForTesting();
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+#include "platform/BellPlayer.h"
+#include "platform/MessageBeep.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename Condition> bool WaitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheGuiThread) {
+    // No sound server, so the theme's bell cannot play and the window system's bell stands in.
+    setenv("PULSE_SERVER", "unix:/nonexistent/skelvor-test", 1);
+    int argc = 1;
+    char name[] = "beep_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    EXPECT_EQ(MessageBeep(1), FALSE);
+    constexpr int kThreads = 4;
+    constexpr int kRings = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([] {
+            for (int k = 0; k < kRings; ++k)
+                EXPECT_EQ(MessageBeep(0), TRUE);
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+
+    BellPlayer& bell = BellPlayer::Instance();
+    ASSERT_TRUE(WaitUntil([&] { return bell.Played() >= 1; }));
+    // Rings that came while one was waiting were folded into it.
+    EXPECT_LE(bell.Played(), unsigned(kThreads * kRings));
+    // Only the GUI thread's event loop rings the window system's bell.
+    EXPECT_EQ(bell.WindowSystemBells(), 0u);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return bell.WindowSystemBells() >= 1;
+    }));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#!/bin/bash
+# Skelvor against a real sound server: a PulseAudio server with a null sink, the program's music
+# recorded from the sink's monitor, and the recording checked for the phrase's notes in order and
+# at the tune's intervals. Also: with no way to make sound the program runs on and says why once.
+#
+#   e2e_music.sh PROGRAM    exits 0 when all is well, 77 when PulseAudio is not installed.
+set -u
+
+program=${1:?usage: e2e_music.sh PROGRAM}
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in pulseaudio parec pactl python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/skelvor-e2e.XXXXXX)
+server_pid=
+recorder_pid=
+cleanup() {
+    [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything private to this run: home, runtime directory, the server's socket.
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config
+export QT_QPA_PLATFORM=offscreen
+unset SKELVOR_MIDI_DEVICE
+socket=$work/run/native
+failures=0
+
+# 1. No way to make sound: the program starts, keeps running and says why once.
+check_silent() { # LABEL EXPECTED-TEXT-or-ANY
+    local label=$1 expected=$2
+    timeout 3 "$program" >"$work/out" 2>"$work/err"
+    local rc=$?
+    local lines
+    lines=$(grep -c -E '^(No MIDI output devices|Wan.t open MIDI output device)$' "$work/err")
+    if [ "$rc" -ne 124 ]; then
+        echo "FAIL $label: the program ended on its own (exit $rc)"; cat "$work/err"; failures=$((failures + 1))
+    elif [ "$expected" != ANY ] && [ "$(grep -c -x "$expected" "$work/err")" -ne 1 ]; then
+        echo "FAIL $label: expected \"$expected\" once on stderr"; cat "$work/err"; failures=$((failures + 1))
+    elif [ "$lines" -gt 1 ]; then
+        echo "FAIL $label: told more than once"; cat "$work/err"; failures=$((failures + 1))
+    else
+        echo "ok   $label"
+    fi
+}
+SKELVOR_MIDI_DEVICE=none check_silent "silent with SKELVOR_MIDI_DEVICE=none" "No MIDI output devices"
+# Without a sound server the built-in synthesizer cannot play; a sequencer port may still open.
+PULSE_SERVER=unix:$work/run/absent check_silent "runs on without a sound server" ANY
+
+# 2. The phrase through the desktop's sound server.
+pulseaudio -n --daemonize=no --system=false --exit-idle-time=-1 --use-pid-file=no \
+    --disallow-exit=no --log-target=file:"$work/pulse.log" \
+    -L "module-null-sink sink_name=skelvor_e2e rate=44100" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" &
+server_pid=$!
+export PULSE_SERVER=unix:$socket
+for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+    echo "FAIL: the PulseAudio server did not start"; cat "$work/pulse.log"; exit 1
+fi
+
+parec -d skelvor_e2e.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
+    --raw >"$work/music.raw" &
+recorder_pid=$!
+sleep 0.5
+timeout 8 "$program" >"$work/out" 2>"$work/err"
+rc=$?
+sleep 0.5
+kill "$recorder_pid"; wait "$recorder_pid" 2>/dev/null; recorder_pid=
+if [ "$rc" -ne 124 ]; then
+    echo "FAIL: the program ended on its own (exit $rc)"; cat "$work/err"; failures=$((failures + 1))
+fi
+if grep -q -E 'MIDI output device' "$work/err"; then
+    echo "FAIL: no music through the sound server:"; cat "$work/err"; failures=$((failures + 1))
+fi
+python3 "$here/e2e_music_analyse.py" "$work/music.raw" 8000 || failures=$((failures + 1))
+# SKELVOR_E2E_KEEP=DIR keeps the recording and the logs there.
+[ -n "${SKELVOR_E2E_KEEP:-}" ] && cp "$work/music.raw" "$work/pulse.log" "$work/err" "$SKELVOR_E2E_KEEP"/
+
+[ "$failures" -eq 0 ]
