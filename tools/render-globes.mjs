@@ -155,7 +155,7 @@ function unitVector(lon, lat) {
 function makeClouds(seed) {
     const random = mulberry32(seed);
     const puffs = [];
-    for (let c = 0; c < 16; ++c) {
+    for (let c = 0; c < 12; ++c) {
         const lon = random() * 360 - 180;
         const lat = (random() * 2 - 1) * 55;
         const count = 2 + Math.floor(random() * 3);
