@@ -1,7 +1,6 @@
 #include "platform/BellPlayer.h"
 #include "platform/MessageBeep.h"
-
-#include <QApplication>
+#include "tests/support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +26,7 @@ template <typename Condition> bool WaitUntil(Condition condition) {
 TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheGuiThread) {
     // No sound server, so the theme's bell cannot play and the window system's bell stands in.
     setenv("PULSE_SERVER", "unix:/nonexistent/skelvor-test", 1);
-    int argc = 1;
-    char name[] = "beep_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    EnsureQtApp();
 
     EXPECT_EQ(MessageBeep(1), FALSE);
     constexpr int kThreads = 4;
@@ -51,10 +47,7 @@ TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheGuiThread) {
     EXPECT_LE(bell.Played(), unsigned(kThreads * kRings));
     // Only the GUI thread's event loop rings the window system's bell.
     EXPECT_EQ(bell.WindowSystemBells(), 0u);
-    ASSERT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return bell.WindowSystemBells() >= 1;
-    }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return bell.WindowSystemBells() >= 1; }, 30000));
 }
 
 } // namespace
