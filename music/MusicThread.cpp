@@ -16,16 +16,24 @@ namespace {
 constexpr DWORD kPollMs = 10;
 
 // Music threads started and not yet ended: what must be waited for before the device closes.
-std::mutex s_threadsMutex;
-std::condition_variable s_threadEnded;
-int s_threads = 0; // guarded by s_threadsMutex
+// Never destroyed, since a music thread nobody waited for may still be ending while the process
+// exits.
+struct MusicThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0; // guarded by mutex
+};
+
+MusicThreads& Threads() {
+    static MusicThreads* const threads = new MusicThreads;
+    return *threads;
+}
 
 void ThreadEnded() {
-    {
-        std::lock_guard lock(s_threadsMutex);
-        --s_threads;
-    }
-    s_threadEnded.notify_all();
+    MusicThreads& threads = Threads();
+    std::lock_guard lock(threads.mutex);
+    --threads.running;
+    threads.ended.notify_all();
 }
 
 } // namespace
@@ -33,8 +41,9 @@ void ThreadEnded() {
 void StartMusic() {
     g_bMusicOn.store(TRUE);
     {
-        std::lock_guard lock(s_threadsMutex);
-        ++s_threads;
+        MusicThreads& threads = Threads();
+        std::lock_guard lock(threads.mutex);
+        ++threads.running;
     }
     if (!AfxBeginThread(MusicThreadProc, nullptr, THREAD_PRIORITY_NORMAL, 0, 0))
         ThreadEnded();
@@ -45,13 +54,14 @@ void StopMusic() {
 }
 
 bool WaitForMusicThreads(DWORD timeoutMs) {
-    std::unique_lock lock(s_threadsMutex);
-    const auto none = [] { return s_threads == 0; };
+    MusicThreads& threads = Threads();
+    std::unique_lock lock(threads.mutex);
+    const auto none = [&threads] { return threads.running == 0; };
     if (timeoutMs == INFINITE) {
-        s_threadEnded.wait(lock, none);
+        threads.ended.wait(lock, none);
         return true;
     }
-    return s_threadEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), none);
+    return threads.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), none);
 }
 
 UINT MusicThreadProc(void*) {

@@ -3,9 +3,9 @@
 
 usage: e2e_music_analyse.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)
 
-Each note is found by its own pitch (Goertzel's filter at 261.6, 277.2 and 293.7 Hz); an onset is
-where the note's power rises past a twentieth of the loudest and stays above the other two
-notes' for 60 ms. From one Note On to the next the
+Every note of the phrase starts out of a rest: an onset is where the sound rises out of 100 ms of
+quiet. Its pitch is the loudest of notes 60, 61 and 62 (261.6, 277.2 and 293.7 Hz and their first
+harmonics, by Goertzel's filter) just after it. From one Note On to the next the
 tune waits 1000, 1000 and 1100 ms; each send on the way may be late by one poll and a sleep's
 overshoot, and a late send delays the ones after it, so each interval is checked on its own.
 """
@@ -19,11 +19,14 @@ INTERVALS_MS = {(60, 61): 1000, (61, 62): 1000, (62, 60): 1100}
 SENDS = {(60, 61): 2, (61, 62): 2, (62, 60): 3}
 LATE_PER_SEND_MS = 60  # the 10 ms poll and a sleep's overshoot, generous for a loaded machine
 MEASURE_MS = 25  # how far apart the onsets of two different notes can be measured
-WINDOW_MS = 40
+PITCH_FROM_MS = 5  # the pitch is read just after the attack, for
+PITCH_MS = 90  # as long as the shortest note lasts
 HOP_MS = 5
-SUSTAIN_MS = 60
+HARMONICS = 3
 REFRACTORY_MS = 300
 SKIP_MS = 50
+QUIET_MS = 100
+ATTACK_MS = 30
 
 
 def frequency(note):
@@ -38,34 +41,37 @@ def goertzel(samples, start, count, coefficient):
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2
 
 
+def pitch_power(samples, start, count, note, rate):
+    """The power of a note's first harmonics: a semitone apart, the higher ones lie further apart
+    than the fundamentals and tell two notes apart in a short stretch."""
+    total = 0.0
+    for harmonic in range(1, HARMONICS + 1):
+        coefficient = 2 * math.cos(2 * math.pi * harmonic * frequency(note) / rate)
+        total += goertzel(samples, start, count, coefficient)
+    return total
+
+
 def onsets(samples, rate):
-    window = rate * WINDOW_MS // 1000
     hop = rate * HOP_MS // 1000
-    starts = range(0, len(samples) - window, hop)
-    tracks = {}
-    for note in NOTES:
-        coefficient = 2 * math.cos(2 * math.pi * frequency(note) / rate)
-        tracks[note] = [goertzel(samples, s, window, coefficient) for s in starts]
-    # A click (the stream starting or stopping) sounds at every pitch but only briefly; a note
-    # stands out at its own pitch for longer than SUSTAIN_MS.
-    sustain = SUSTAIN_MS // HOP_MS
-    loudest = max(max(power) for power in tracks.values())
+    envelope = [max(abs(x) for x in samples[s : s + hop]) for s in range(0, len(samples) - hop, hop)]
+    loudest = max(envelope)
+    quiet = QUIET_MS // HOP_MS
+    attack = ATTACK_MS // HOP_MS
+    pitch_from = rate * PITCH_FROM_MS // 1000
+    pitch_count = rate * PITCH_MS // 1000
     found = []
-    for note, power in tracks.items():
-        others = [tracks[n] for n in NOTES if n != note]
-        loud = [p > loudest / 20 and all(p > o[k] for o in others) for k, p in enumerate(power)]
-        k = 0
-        while k < len(loud):
-            if loud[k] and all(loud[k : k + sustain]) and k + sustain <= len(loud):
-                # A note already sounding when the recording began has no onset in it.
-                if k * HOP_MS >= SKIP_MS:
-                    found.append((k * HOP_MS, note))
-                # The note has to fade before the same pitch can start again.
-                k += REFRACTORY_MS // HOP_MS
-                while k < len(power) and power[k] > loudest / 200:
-                    k += 1
-            k += 1
-    return sorted(found)
+    k = quiet
+    while k < len(envelope):
+        # Every note of the phrase starts out of a rest, so an onset is a rise out of quiet.
+        rising = envelope[k] >= loudest / 50 and max(envelope[k - quiet : k]) < loudest / 50
+        if rising and max(envelope[k : k + attack]) > loudest / 10:
+            start = k * hop + pitch_from
+            if k * HOP_MS >= SKIP_MS and start + pitch_count <= len(samples):
+                power = {n: pitch_power(samples, start, pitch_count, n, rate) for n in NOTES}
+                found.append((k * HOP_MS, max(power, key=power.get)))
+            k += REFRACTORY_MS // HOP_MS
+        k += 1
+    return found
 
 
 def main():
@@ -76,6 +82,9 @@ def main():
     if sys.byteorder != "little":
         samples.byteswap()
     print(f"recorded {len(samples) / rate:.2f} s")
+    if len(samples) < rate:
+        print("FAIL the recording is shorter than a second")
+        return 1
     found = onsets(samples, rate)
     print("onsets (ms, note):", found)
     failed = []
