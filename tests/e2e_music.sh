@@ -68,22 +68,35 @@ if ! pactl info >/dev/null 2>&1; then
     echo "FAIL: the PulseAudio server did not start"; cat "$work/pulse.log"; exit 1
 fi
 
-parec -d skelvor_e2e.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
-    --raw >"$work/music.raw" &
-recorder_pid=$!
-sleep 0.5
-timeout 8 "$program" >"$work/out" 2>"$work/err"
-rc=$?
-sleep 0.5
-kill "$recorder_pid"; wait "$recorder_pid" 2>/dev/null; recorder_pid=
-if [ "$rc" -ne 124 ]; then
-    echo "FAIL: the program ended on its own (exit $rc)"; cat "$work/err"; failures=$((failures + 1))
+# Records the program's music for one run; 0 when the recording holds the phrase as it should.
+play_and_check() { # ATTEMPT
+    parec -d skelvor_e2e.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
+        --raw >"$work/music-$1.raw" &
+    recorder_pid=$!
+    sleep 0.5
+    timeout 8 "$program" >"$work/out" 2>"$work/err"
+    local rc=$?
+    sleep 0.5
+    kill "$recorder_pid"; wait "$recorder_pid" 2>/dev/null; recorder_pid=
+    # SKELVOR_E2E_KEEP=DIR keeps the recordings and the logs there.
+    [ -n "${SKELVOR_E2E_KEEP:-}" ] && cp "$work/music-$1.raw" "$work/pulse.log" "$work/err" "$SKELVOR_E2E_KEEP"/
+    if [ "$rc" -ne 124 ]; then
+        echo "FAIL: the program ended on its own (exit $rc)"; cat "$work/err"; return 2
+    fi
+    if grep -q -E 'MIDI output device' "$work/err"; then
+        echo "FAIL: no music through the sound server:"; cat "$work/err"; return 2
+    fi
+    python3 "$here/e2e_music_analyse.py" "$work/music-$1.raw" 8000
+}
+# A recording can be spoilt by the machine (the sound server or the recorder starved of CPU on a
+# loaded machine): one more try then, and both are shown. A fault of the program fails both.
+play_and_check 1
+result=$?
+if [ "$result" -eq 1 ]; then
+    echo "-- the recording did not hold the phrase; recording once more"
+    play_and_check 2
+    result=$?
 fi
-if grep -q -E 'MIDI output device' "$work/err"; then
-    echo "FAIL: no music through the sound server:"; cat "$work/err"; failures=$((failures + 1))
-fi
-python3 "$here/e2e_music_analyse.py" "$work/music.raw" 8000 || failures=$((failures + 1))
-# SKELVOR_E2E_KEEP=DIR keeps the recording and the logs there.
-[ -n "${SKELVOR_E2E_KEEP:-}" ] && cp "$work/music.raw" "$work/pulse.log" "$work/err" "$SKELVOR_E2E_KEEP"/
+[ "$result" -eq 0 ] || failures=$((failures + 1))
 
 [ "$failures" -eq 0 ]

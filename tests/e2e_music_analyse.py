@@ -69,6 +69,7 @@ def onsets(samples, rate):
             if k * HOP_MS >= SKIP_MS and start + pitch_count <= len(samples):
                 power = {n: pitch_power(samples, start, pitch_count, n, rate) for n in NOTES}
                 found.append((k * HOP_MS, max(power, key=power.get)))
+                print(f"onset at {k * HOP_MS} ms, power by note:", {n: f"{p:.3g}" for n, p in power.items()})
             k += REFRACTORY_MS // HOP_MS
         k += 1
     return found
