@@ -12,8 +12,9 @@ namespace {
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // The sound server first, so that the desktop mixes the music with everything else.
 constexpr std::array kAudioDrivers{"pulseaudio", "alsa"};
-// About 6 ms at 44.1 kHz: what keeps the delay from a send to the sound small.
-constexpr int kPeriodSize = 256;
+// About 23 ms at 44.1 kHz: a delay from a send to its sound that nobody hears, and the smallest
+// period that played without a gap on a loaded machine (256 and 512 did not).
+constexpr int kPeriodSize = 1024;
 constexpr int kPeriods = 2;
 
 } // namespace
