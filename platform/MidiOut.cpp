@@ -68,13 +68,15 @@ std::shared_ptr<MidiOutDevice> Chosen(const DeviceList& devices, const std::stri
 
 // Lists the outputs under the SKELVOR_MIDI_DEVICE choice. Needs the listing's mutex.
 void List(Listing& listing) {
-    DeviceList devices = listing.testDevices ? *listing.testDevices : MachineDevices();
     listing.chosen = false;
     const char* setting = std::getenv("SKELVOR_MIDI_DEVICE");
     const std::string choice = setting ? setting : "";
     if (choice == "none") {
-        devices.clear();
-    } else if (!choice.empty()) {
+        listing.devices.emplace();
+        return;
+    }
+    DeviceList devices = listing.testDevices ? *listing.testDevices : MachineDevices();
+    if (!choice.empty()) {
         auto device = Chosen(devices, choice);
         if (!device) {
             devices.clear();
