@@ -186,6 +186,12 @@ class App:
         return self.process.wait(timeout)
 
     def kill(self):
+        """Ends the program if it still runs, and passes on what it wrote to stderr."""
         if self.process.poll() is None:
             self.process.kill()
-            self.process.wait(10)
+        try:
+            _, err = self.process.communicate(timeout=10)
+        except Exception:
+            err = ""
+        if err:
+            sys.stderr.write(err)
