@@ -171,7 +171,7 @@ std::string ShellFileTypes::DesktopEntry() const {
     const std::string base = GetBaseName().str();
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
-                        "Version=1.5\n";
+                        "Version=1.4\n";
     entry += "Name=" + EscapeDesktopString(m_doc.windowTitle.str()) + "\n";
     entry += "Exec=" + QuoteExecArgument(m_executable.str()) + " %f\n";
     entry += "Icon=" + base + "\n";
@@ -194,7 +194,8 @@ std::string ShellFileTypes::MimePackage() const {
     return xml;
 }
 
-bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons, int toolTimeoutMs) {
+bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
+                              int toolTimeoutMs) const {
     if (m_dataFolder.IsEmpty()) {
         WarnOnStderr(QStringLiteral("no data folder to register the document type in"));
         return false;

@@ -32,7 +32,7 @@ public:
     // Main thread. Writes what changed, then refreshes the desktop's caches with
     // update-mime-database and update-desktop-database when they are installed, giving each at
     // most toolTimeoutMs. True when every file is in place.
-    bool Register(const IconSet& appIcons, const IconSet& docIcons, int toolTimeoutMs = 3000);
+    bool Register(const IconSet& appIcons, const IconSet& docIcons, int toolTimeoutMs = 3000) const;
 
     // The names derived from the document string.
     CString GetMimeType() const;   // "application/x-skelvor"
