@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTimer>
 #include <QtEndian>
 
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kLivenessProbeMs = 500;
+constexpr int kStartLockMs = 2000;
 // A client that has not sent its whole message by then is dropped.
 constexpr int kClientTimeoutMs = 5000;
 constexpr char kAck = 'A';
@@ -76,29 +78,31 @@ bool ShellOpenChannel::SendToRunningInstance(const CString& path, int timeoutMs)
 
 bool ShellOpenChannel::Listen(std::function<void(const CString&)> onOpen) {
     const QString name = QString::fromStdString(m_socketPath.str());
+    // Two instances starting at once must not both decide that nobody listens.
+    QLockFile startLock(name + QStringLiteral(".lock"));
+    if (!startLock.tryLock(kStartLockMs))
+        WarnOnStderr(QStringLiteral("cannot lock %1; listening anyway").arg(startLock.fileName()));
+
+    // Listening with restricted access replaces whatever file is at the path, even the socket
+    // of a live instance, so ask first whether somebody answers there.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(kLivenessProbeMs)) {
+        if (!PeerIsUser(probe.socketDescriptor(), m_trustedUid))
+            WarnOnStderr(QStringLiteral("%1 is held by another user").arg(name));
+        probe.abort();
+        return false;
+    }
+    // Nobody answers: nothing there, or the socket of an instance that died without cleaning up.
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            WarnOnStderr(
-                QStringLiteral("cannot listen on %1: %2").arg(name, server->errorString()));
-            return false;
-        }
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(kLivenessProbeMs)) {
-            if (!PeerIsUser(probe.socketDescriptor(), m_trustedUid))
-                WarnOnStderr(QStringLiteral("%1 is held by another user").arg(name));
-            probe.abort();
-            return false;
-        }
-        // Nobody answers: the socket of an instance that died without cleaning up.
+    if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(name);
-        if (!server->listen(name)) {
-            WarnOnStderr(
-                QStringLiteral("cannot listen on %1: %2").arg(name, server->errorString()));
-            return false;
-        }
+        server->listen(name);
+    }
+    if (!server->isListening()) {
+        WarnOnStderr(QStringLiteral("cannot listen on %1: %2").arg(name, server->errorString()));
+        return false;
     }
 
     QLocalServer* const raw = server.get();
