@@ -22,20 +22,21 @@ std::string Absolute(const std::string& path) {
 
 } // namespace
 
-void CCommandLineInfo::ParseArguments(int argc, const char* const* argv) {
-    std::vector<std::string> arguments;
+void CCommandLineInfo::Parse(int argc, const char* const* argv) {
+    std::vector<CString> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i] ? argv[i] : "");
-    ParseArguments(arguments);
+    Parse(arguments);
 }
 
-void CCommandLineInfo::ParseArguments(const std::vector<std::string>& arguments) {
+void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
     m_nShellCommand = FileNew;
     m_strFileName = {};
     m_strError = {};
     std::vector<std::string> files;
     bool options = true;
-    for (const std::string& argument : arguments) {
+    for (const CString& text : arguments) {
+        const std::string& argument = text.str();
         if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "--help" || argument == "-h")) {

@@ -9,12 +9,11 @@
 #include "platform/CString.h"
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
 class CCommandLineInfo {
 public:
-    enum ShellCommand {
+    enum Command {
         FileNew,       // no file: start with a new document
         FileOpen,      // open m_strFileName
         FileNothing,   // start without a document
@@ -23,10 +22,11 @@ public:
         AppUsageError, // print m_strError and a hint to stderr and end with exit code 2
     };
 
-    // Main thread. Arguments as the process got them, argv[0] the program.
-    void ParseArguments(int argc, const char* const* argv);
     // Main thread. The arguments after the program name.
-    void ParseArguments(const std::vector<std::string>& arguments);
+    void Parse(const std::vector<CString>& arguments);
+    // Main thread. Arguments as main got them, argv[0] the program; unlike the application's
+    // argument list this keeps file names that are no valid UTF-8 byte for byte.
+    void Parse(int argc, const char* const* argv);
 
     // Main thread. For AppHelp, AppVersion and AppUsageError prints what belongs on out or err
     // and returns the exit code; for the other commands prints nothing and returns -1.
@@ -37,7 +37,7 @@ public:
     // "Skelvor 1.0.0.1"
     static CString VersionText();
 
-    ShellCommand m_nShellCommand = FileNew;
+    Command m_nShellCommand = FileNew;
     // For FileOpen: the file, made absolute.
     CString m_strFileName;
     // For AppUsageError: what was wrong.

@@ -14,10 +14,10 @@
 
 namespace {
 
-using Command = CCommandLineInfo::ShellCommand;
+using Command = CCommandLineInfo::Command;
 
 struct ParseCase {
-    std::vector<std::string> arguments;
+    std::vector<CString> arguments;
     Command command;
     std::string file; // relative ones are expected against the working folder
     int exitCode;     // of PrintInformation
@@ -28,7 +28,7 @@ class CommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(CommandLineTest, ParsesIntoCommandFileAndExitCode) {
     const ParseCase& c = GetParam();
     CCommandLineInfo info;
-    info.ParseArguments(c.arguments);
+    info.Parse(c.arguments);
     EXPECT_EQ(info.m_nShellCommand, c.command);
     const std::string expected = c.file.empty() || c.file[0] == '/'
                                      ? c.file
@@ -74,7 +74,7 @@ TEST(CommandLineTextTest, VersionAndUsage) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 
     CCommandLineInfo info;
-    info.ParseArguments({"--bogus"});
+    info.Parse({"--bogus"});
     std::FILE* err = std::tmpfile();
     info.PrintInformation(stdout, err);
     std::rewind(err);
@@ -92,7 +92,7 @@ TEST(CommandLineTextTest, WindowSystemOptionsAreTakenByTheApplicationObject) {
     int argc = 5;
     QApplication app(argc, argv);
     CCommandLineInfo info;
-    info.ParseArguments(argc, argv);
+    info.Parse(argc, argv);
     EXPECT_EQ(info.m_nShellCommand, Command::FileOpen);
     EXPECT_EQ(info.m_strFileName.str(), "/home/u/a.skv");
 }
