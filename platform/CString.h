@@ -28,7 +28,9 @@ public:
         m_text += more;
         return *this;
     }
-    friend CString operator+(const CString& a, std::string_view b) { return CString(a.m_text + std::string(b)); }
+    friend CString operator+(const CString& a, std::string_view b) {
+        return CString(a.m_text + std::string(b));
+    }
 
 private:
     std::string m_text;

@@ -32,17 +32,23 @@ DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs) {
 BOOL CloseHandle(HANDLE object) {
     if (!object)
         return FALSE;
-    delete object;
+    object->Release();
     return TRUE;
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 
-void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.lock();
+}
 
-void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.unlock();
+}
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 DWORD GetTickCount() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();

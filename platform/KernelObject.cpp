@@ -17,7 +17,29 @@ void KernelObject::Reset() {
     m_signalled = false;
 }
 
+namespace {
+
+MainThreadPump g_pump;
+std::mutex g_mainWaitMutex;
+KernelObject* g_mainWaiting = nullptr; // guarded by g_mainWaitMutex
+
+} // namespace
+
+void SetMainThreadPump(MainThreadPump pump) {
+    g_pump = pump;
+}
+
+void NotifyMainThreadWaiters() {
+    std::lock_guard registry(g_mainWaitMutex);
+    if (!g_mainWaiting)
+        return;
+    std::lock_guard lock(g_mainWaiting->m_mutex);
+    g_mainWaiting->m_changed.notify_all();
+}
+
 bool KernelObject::Wait(DWORD timeoutMs) {
+    if (g_pump.isMainThread && g_pump.isMainThread())
+        return WaitServingMainThread(timeoutMs);
     std::unique_lock lock(m_mutex);
     const auto ready = [this] { return m_signalled; };
     bool signalled = true;
@@ -27,5 +49,33 @@ bool KernelObject::Wait(DWORD timeoutMs) {
         signalled = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (signalled && !m_manualReset)
         m_signalled = false;
+    return signalled;
+}
+
+bool KernelObject::WaitServingMainThread(DWORD timeoutMs) {
+    {
+        std::lock_guard registry(g_mainWaitMutex);
+        g_mainWaiting = this;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool signalled = false;
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        const auto ready = [this] { return m_signalled || g_pump.hasWork(); };
+        if (timeoutMs == INFINITE)
+            m_changed.wait(lock, ready);
+        else if (!m_changed.wait_until(lock, deadline, ready))
+            break;
+        if (m_signalled) {
+            signalled = true;
+            if (!m_manualReset)
+                m_signalled = false;
+            break;
+        }
+        lock.unlock();
+        g_pump.serve();
+    }
+    std::lock_guard registry(g_mainWaitMutex);
+    g_mainWaiting = nullptr;
     return signalled;
 }

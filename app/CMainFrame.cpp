@@ -1,0 +1,9 @@
+#include "app/CMainFrame.h"
+
+const CRuntimeClass CMainFrame::runtimeClass{"CMainFrame", &CreateObjectOf<CMainFrame>,
+                                             &CFrameWnd::runtimeClass};
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    cs.style &= ~FWS_ADDTOTITLE;
+    return CFrameWnd::PreCreateWindow(cs);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/CFrameWnd.h"
+
+class CMainFrame : public CFrameWnd {
+public:
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    // The caption never names the document.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+};

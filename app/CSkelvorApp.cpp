@@ -1,0 +1,52 @@
+#include "app/CSkelvorApp.h"
+
+#include "app/CMainFrame.h"
+#include "app/CSkelvorDoc.h"
+#include "platform/CCommandLineInfo.h"
+#include "platform/CSingleDocTemplate.h"
+#include "res/Resource.h"
+#include "res/SkelvorResources.h"
+#include "view/CSkelvorView.h"
+
+CRITICAL_SECTION g_drawLock;
+
+const CRuntimeClass CSkelvorApp::runtimeClass{"CSkelvorApp", nullptr, &CWinApp::runtimeClass};
+
+CSkelvorApp::CSkelvorApp() : CWinApp("Skelvor") {
+    AfxSetResourceHandle(&SkelvorResources());
+}
+
+const MessageMap* CSkelvorApp::GetMessageMap() const {
+    static const MessageMap map{CWinApp::GetMessageMap(),
+                                {
+                                    MapCommand(ID_APP_ABOUT, &CSkelvorApp::OnAppAbout),
+                                    MapCommand(ID_FILE_NEW, &CWinApp::OnFileNew),
+                                    MapCommand(ID_FILE_OPEN, &CWinApp::OnFileOpen),
+                                }};
+    return &map;
+}
+
+BOOL CSkelvorApp::InitInstance() {
+    SetRegistryKey("Tolvane sample Applications");
+    LoadStdProfileSettings(4);
+    InitializeCriticalSection(&g_drawLock);
+
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RuntimeClassOf<CSkelvorDoc>(),
+                                          RuntimeClassOf<CMainFrame>(),
+                                          RuntimeClassOf<CSkelvorView>()));
+
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    m_pMainWnd->ShowWindow(SW_SHOW);
+    m_pMainWnd->UpdateWindow();
+    m_pMainWnd->DragAcceptFiles(TRUE);
+    return TRUE;
+}
+
+void CSkelvorApp::OnAppAbout() {}

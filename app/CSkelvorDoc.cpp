@@ -1,0 +1,10 @@
+#include "app/CSkelvorDoc.h"
+
+const CRuntimeClass CSkelvorDoc::runtimeClass{"CSkelvorDoc", &CreateObjectOf<CSkelvorDoc>,
+                                              &CDocument::runtimeClass};
+
+BOOL CSkelvorDoc::OnNewDocument() {
+    return CDocument::OnNewDocument() ? TRUE : FALSE;
+}
+
+void CSkelvorDoc::Serialize(CArchive&) {}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/CDocument.h"
+
+// The document: it holds nothing, so its files are empty.
+class CSkelvorDoc : public CDocument {
+public:
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    BOOL OnNewDocument() override;
+    void Serialize(CArchive& archive) override;
+};

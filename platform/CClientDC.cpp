@@ -1,0 +1,12 @@
+#include "platform/CClientDC.h"
+
+#include "platform/CView.h"
+
+CClientDC::CClientDC(CWnd* wnd) : m_pWnd(wnd) {
+    if (wnd && wnd->IsKindOf(RuntimeClassOf<CView>()))
+        Attach(static_cast<CView*>(wnd)->Surface());
+}
+
+CClientDC::~CClientDC() {
+    Detach();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Resource and command numbers of the program.
+
+#include "platform/WinTypes.h"
+
+inline constexpr UINT IDR_MAINFRAME = 128; // menu, accelerators, document string, icon
+inline constexpr UINT IDR_SKELVTYPE = 129; // the document icon
+inline constexpr UINT IDD_ABOUTBOX = 100;
+inline constexpr UINT IDD_OPTION = 148;
+inline constexpr UINT IDB_GLOBE_FIRST = 130; // globe frames 130 to 147
+inline constexpr int kGlobeFrames = 18;
+
+inline constexpr UINT ID_STARTSTOP = 32785;
+inline constexpr UINT ID_OPTION = 32795;

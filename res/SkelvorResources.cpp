@@ -1,0 +1,48 @@
+#include "res/SkelvorResources.h"
+
+#include "res/EmbeddedResources.h"
+#include "res/Resource.h"
+
+namespace {
+
+using Acc = AcceleratorEntry;
+
+CResourceModule Build() {
+    CResourceModule module;
+    module.AddString(IDR_MAINFRAME, "Skelvor\n\nSkelv\nSkelv ﾌｧｲﾙ (*.skv)\n.skv\nSkelvor.Document\n"
+                                    "Skelv Document");
+    module.AddString(AFX_IDS_APP_TITLE, "Skelvor");
+    module.AddString(AFX_IDS_UNTITLED, "無題");
+
+    module.AddMenu(IDR_MAINFRAME, {
+                                      {"E&xit", ID_APP_EXIT, {}},
+                                      {"&Start", ID_STARTSTOP, {}},
+                                      {"&Option...", ID_OPTION, {}},
+                                      {"&Help", 0, {{"&About Skelvor\tF1", ID_APP_ABOUT, {}}}},
+                                  });
+
+    module.AddAccelerators(IDR_MAINFRAME, {
+                                              {'N', Acc::Control, ID_FILE_NEW},
+                                              {'O', Acc::Control, ID_FILE_OPEN},
+                                              {'S', Acc::Control, ID_FILE_SAVE},
+                                              {'Z', Acc::Control, ID_EDIT_UNDO},
+                                              {'X', Acc::Control, ID_EDIT_CUT},
+                                              {'C', Acc::Control, ID_EDIT_COPY},
+                                              {'V', Acc::Control, ID_EDIT_PASTE},
+                                              {VK_BACK, Acc::Alt, ID_EDIT_UNDO},
+                                              {VK_DELETE, Acc::Shift, ID_EDIT_CUT},
+                                              {VK_INSERT, Acc::Control, ID_EDIT_COPY},
+                                              {VK_INSERT, Acc::Shift, ID_EDIT_PASTE},
+                                              {VK_F6, Acc::None, ID_NEXT_PANE},
+                                              {VK_F6, Acc::Shift, ID_PREV_PANE},
+                                          });
+    AddEmbeddedResources(module);
+    return module;
+}
+
+} // namespace
+
+const CResourceModule& SkelvorResources() {
+    static const CResourceModule module = Build();
+    return module;
+}

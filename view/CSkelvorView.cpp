@@ -1,0 +1,156 @@
+#include "view/CSkelvorView.h"
+
+#include "platform/CClientDC.h"
+#include "platform/CFrameWnd.h"
+#include "platform/CMenu.h"
+#include "platform/CTime.h"
+#include "res/Resource.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTimerPeriodMs = 5000;
+
+// "ゲームはオシマイ\r\n得点は %ld だよん" in code page 932.
+constexpr char kGameOverText[] = "\x83\x51\x81\x5b\x83\x80\x82\xcd\x83\x49\x83\x56\x83\x7d\x83\x43"
+                                 "\r\n\x93\xbe\x93\x5f\x82\xcd %ld \x82\xbe\x82\xe6\x82\xf1";
+
+// The direction along one axis after an arrow key of sign s on that axis, and whether the other
+// axis stops: moving that way already goes straight on, the opposite way stops, standing starts.
+void Steer(std::atomic<int>& along, std::atomic<int>& other, int s) {
+    const int d = along.load(std::memory_order_relaxed);
+    if (d == s)
+        other.store(0, std::memory_order_relaxed);
+    else if (d == -s)
+        along.store(0, std::memory_order_relaxed);
+    else
+        along.store(s, std::memory_order_relaxed);
+}
+
+} // namespace
+
+const CRuntimeClass CSkelvorView::runtimeClass{"CSkelvorView", &CreateObjectOf<CSkelvorView>,
+                                               &CView::runtimeClass};
+
+CSkelvorView::CSkelvorView() = default;
+
+CSkelvorView::~CSkelvorView() {
+    delete m_pClientDC;
+}
+
+const MessageMap* CSkelvorView::GetMessageMap() const {
+    static const MessageMap map{CView::GetMessageMap(),
+                                {
+                                    MapCommand(ID_STARTSTOP, &CSkelvorView::OnStartStop),
+                                    MapCommand(ID_OPTION, &CSkelvorView::OnOption),
+                                    MapCreate(&CSkelvorView::OnCreate),
+                                    MapDestroy(&CSkelvorView::OnDestroy),
+                                    MapSize(&CSkelvorView::OnSize),
+                                    MapTimer(&CSkelvorView::OnTimer),
+                                    MapKeyDown(&CSkelvorView::OnKeyDown),
+                                }};
+    return &map;
+}
+
+BOOL CSkelvorView::PreCreateWindow(CREATESTRUCT& cs) {
+    return CView::PreCreateWindow(cs);
+}
+
+void CSkelvorView::OnDraw(CDC*) {}
+
+int CSkelvorView::OnCreate(LPCREATESTRUCT) {
+    if (Default() == -1)
+        return -1;
+    m_pClientDC = new CClientDC(this);
+    m_crBack = m_pClientDC->GetBkColor();
+    std::srand(unsigned(std::time(nullptr)));
+    return 0;
+}
+
+void CSkelvorView::OnDestroy() {
+    delete m_pClientDC;
+    m_pClientDC = nullptr;
+    Default();
+}
+
+void CSkelvorView::OnStartStop() {
+    if (m_bRunning) {
+        KillTimer(kTimerId);
+        EndGame();
+    } else {
+        StartGame();
+    }
+}
+
+void CSkelvorView::OnOption() {}
+
+void CSkelvorView::StartGame() {
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    m_dy.store(1, std::memory_order_relaxed);
+    m_dx.store(1, std::memory_order_relaxed);
+    m_lPoints.store(0, std::memory_order_relaxed);
+    SetCaption("Globes Strat:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
+    m_nGlobes = 0;
+    SetTimer(kTimerId, kTimerPeriodMs, nullptr);
+    if (CFrameWnd* frame = GetParentFrame()) {
+        if (CMenu* menu = frame->GetMenu())
+            menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Stop");
+        frame->DrawMenuBar();
+    }
+    m_bRunning = TRUE;
+}
+
+void CSkelvorView::EndGame() {
+    SetCaption("Globes Stop:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
+    if (CFrameWnd* frame = GetParentFrame()) {
+        if (CMenu* menu = frame->GetMenu())
+            menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Start");
+        frame->DrawMenuBar();
+    }
+    m_bRunning = FALSE;
+    CString text;
+    text.Format(kGameOverText, long(m_lPoints.load(std::memory_order_relaxed)));
+    MessageBox(CString::FromCodePage932(text.str()), nullptr, MB_OK);
+}
+
+void CSkelvorView::OnTimer(UINT_PTR) {
+    CString caption;
+    caption.Format("Points:%ld", long(m_lPoints.load(std::memory_order_relaxed)));
+    SetCaption(caption);
+    if (m_nGlobes < m_nMaxGlobes) {
+        ++m_nGlobes;
+        Default();
+    }
+}
+
+void CSkelvorView::OnSize(UINT, int, int) {
+    Default();
+}
+
+void CSkelvorView::OnKeyDown(UINT ch, UINT, UINT) {
+    switch (ch) {
+    case VK_LEFT:
+        Steer(m_dx, m_dy, -1);
+        break;
+    case VK_RIGHT:
+        Steer(m_dx, m_dy, +1);
+        break;
+    case VK_UP:
+        Steer(m_dy, m_dx, -1);
+        break;
+    case VK_DOWN:
+        Steer(m_dy, m_dx, +1);
+        break;
+    default:
+        break;
+    }
+    Default();
+}
+
+void CSkelvorView::SetCaption(const CString& text) {
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetWindowText(text);
+}

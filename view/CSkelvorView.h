@@ -1,0 +1,54 @@
+#pragma once
+// The play field view and the game's controller: starts and ends games, adds a globe on every
+// timer tick, steers the runner from the arrow keys and writes the frame's caption. What shows
+// on the field is drawn by the drawing threads on the view's shared surface.
+
+#include "platform/CView.h"
+
+#include <atomic>
+
+class CClientDC;
+
+class CSkelvorView : public CView {
+public:
+    CSkelvorView();
+    ~CSkelvorView() override;
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+    const MessageMap* GetMessageMap() const override;
+
+    void OnDraw(CDC* dc) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // Main thread: the game's state for tests and the caption.
+    BOOL IsRunning() const { return m_bRunning; }
+    int GlobesCreated() const { return m_nGlobes; }
+
+    CClientDC* m_pClientDC = nullptr; // the shared drawing surface, OnCreate to OnDestroy
+    int m_nRunnerPriority = 0;        // THREAD_PRIORITY_NORMAL
+    int m_nGlobePriority = -1;        // THREAD_PRIORITY_BELOW_NORMAL
+    // Written by the main thread (arrow keys, StartGame), read by the runner thread.
+    std::atomic<int> m_dx{0};
+    std::atomic<int> m_dy{0};
+    BOOL m_bRunning = FALSE;
+    int m_nGlobes = 0;
+    int m_nMaxGlobes = 8;
+    // Added to by the runner thread under g_drawLock; read by the main thread without it.
+    std::atomic<LONG> m_lPoints{0};
+    // Set in OnCreate before any drawing thread exists; read-only afterwards.
+    COLORREF m_crBack = 0xFFFFFF;
+
+    void OnStartStop();
+    void OnOption();
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy();
+    void OnSize(UINT type, int cx, int cy);
+    void OnTimer(UINT_PTR id);
+    void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+
+private:
+    void StartGame();
+    void EndGame();
+    void SetCaption(const CString& text);
+};
