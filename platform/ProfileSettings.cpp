@@ -30,6 +30,9 @@ CString ProfileSettings::GetProfileString(const CString& section, const CString&
     const QVariant value = m_settings->value(Key(section, entry));
     if (!value.isValid())
         return defaultValue;
+    // A hand-written value with unquoted commas reads as a list; it was meant as one string.
+    if (value.typeId() == QMetaType::QStringList)
+        return CString(value.toStringList().join(QStringLiteral(", ")).toStdString());
     return CString(value.toString().toStdString());
 }
 
@@ -48,6 +51,11 @@ int ProfileSettings::GetProfileInt(const CString& section, const CString& entry,
 
 bool ProfileSettings::WriteProfileInt(const CString& section, const CString& entry, int value) {
     m_settings->setValue(Key(section, entry), QString::number(value));
+    return Flush();
+}
+
+bool ProfileSettings::RemoveProfileEntry(const CString& section, const CString& entry) {
+    m_settings->remove(Key(section, entry));
     return Flush();
 }
 

@@ -27,6 +27,8 @@ public:
     // The stored number, or defaultValue when the entry is missing or holds no number.
     int GetProfileInt(const CString& section, const CString& entry, int defaultValue) const;
     bool WriteProfileInt(const CString& section, const CString& entry, int value);
+    // Removes entry from section; a missing one is no error.
+    bool RemoveProfileEntry(const CString& section, const CString& entry);
     // Replaces every entry of section by entries in one atomic write; an empty list removes it.
     bool WriteProfileSection(const CString& section,
                              const std::vector<std::pair<CString, CString>>& entries);

@@ -28,7 +28,8 @@ public:
 
     // Any thread that owns no channel's server; blocks for at most timeoutMs. True when a
     // running instance took path; false when none listens, it belongs to another user, or it
-    // did not answer in time.
+    // did not answer in time. path should be absolute: the running instance has a working
+    // folder of its own.
     bool SendToRunningInstance(const CString& path, int timeoutMs = 2000) const;
 
     // Main thread, with the application object alive. Serves hand-overs from now on, calling

@@ -66,6 +66,19 @@ TEST_F(ProfileTest, IntsRoundTripAndFallBackToTheDefault) {
     EXPECT_EQ(profile.GetProfileString("Other", "Globes", "none").str(), "none");
 }
 
+TEST_F(ProfileTest, HandWrittenFileReadsAsWritten) {
+    const std::string path = ProfileSettings(kKey, kApp).GetFilePath().str();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "[Recent%20File%20List]\nFile1=/home/u/a, b.skv\nFile2=/x.skv\n";
+    ProfileSettings profile(kKey, kApp);
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File1").str(), "/home/u/a, b.skv");
+    ASSERT_TRUE(profile.RemoveProfileEntry("Recent File List", "File1"));
+    EXPECT_EQ(ProfileSettings(kKey, kApp).GetProfileString("Recent File List", "File1", "-").str(),
+              "-");
+    EXPECT_EQ(ProfileSettings(kKey, kApp).GetProfileString("Recent File List", "File2").str(),
+              "/x.skv");
+}
+
 TEST_F(ProfileTest, WritesReplaceTheFileWhole) {
     ProfileSettings profile(kKey, kApp);
     ASSERT_TRUE(profile.WriteProfileString("S", "A", "1"));
