@@ -91,8 +91,7 @@ void RunTool(const QString& name, const QString& folder, int timeoutMs) {
         process.kill();
         process.waitForFinished(1000);
         WarnOnStderr(QStringLiteral("%1 did not finish within %2 ms; stopped it")
-                         .arg(program)
-                         .arg(timeoutMs));
+                         .arg(program, QString::number(timeoutMs)));
         return;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -215,17 +214,16 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
     const QString folder = Q(m_dataFolder);
     const QString base = Q(GetBaseName());
     const QString docIcon = Q(GetMimeType()).replace(u'/', u'-');
-    for (const auto& [size, png] : appIcons) {
-        write(QStringLiteral("%1/icons/hicolor/%2x%2/apps/%3.png").arg(folder).arg(size).arg(base),
-              png);
-    }
-    for (const auto& [size, png] : docIcons) {
-        write(QStringLiteral("%1/icons/hicolor/%2x%2/mimetypes/%3.png")
-                  .arg(folder)
-                  .arg(size)
-                  .arg(docIcon),
-              png);
-    }
+    // Concatenated rather than formatted: the folder itself may contain "%1".
+    auto icon = [&folder](int size, const QString& kind, const QString& name) {
+        const QString edge = QString::number(size);
+        return folder + QStringLiteral("/icons/hicolor/") + edge + u'x' + edge + u'/' + kind +
+               u'/' + name + QStringLiteral(".png");
+    };
+    for (const auto& [size, png] : appIcons)
+        write(icon(size, QStringLiteral("apps"), base), png);
+    for (const auto& [size, png] : docIcons)
+        write(icon(size, QStringLiteral("mimetypes"), docIcon), png);
 
     const QString package = Q(GetMimePackagePath());
     const bool packageWritten = write(package, MimePackage());

@@ -72,16 +72,17 @@ protected:
     ShellFileTypes Make(const std::string& exe = "/usr/games/skelvor") const {
         return ShellFileTypes(ShellFileTypes::DocString::Parse(kDocString), exe);
     }
-    std::string Data(const std::string& relative) const {
-        return m_home.Path() + "/data/" + relative;
-    }
+    std::string Data(const std::string& relative) const { return m_data + relative; }
 
     TempHome m_home;
+    std::string m_data = m_home.Path() + "/data/";
     const ShellFileTypes::IconSet m_appIcons{{16, "png16"}, {256, "png256"}};
     const ShellFileTypes::IconSet m_docIcons{{32, "doc32"}};
 };
 
 TEST_F(ShellFileTypesTest, WritesPackageDesktopEntryAndIcons) {
+    m_data = m_home.Path() + "/100%1 da%2ta/";
+    TempHome::Set("XDG_DATA_HOME", m_data);
     const ShellFileTypes types = Make();
     EXPECT_EQ(types.GetMimeType().str(), "application/x-skelvor");
     ASSERT_TRUE(types.Register(m_appIcons, m_docIcons));
