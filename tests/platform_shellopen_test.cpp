@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ TEST_F(ShellOpenTest, SecondInstanceHandsItsFileToTheFirst) {
                   .absolutePath()
                   .toStdString(),
               m_home.Path());
+
+    struct stat info {};
+    ASSERT_EQ(::stat(server.GetSocketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "others may reach the socket";
 
     const ShellOpenChannel client;
     const std::string odd = "/home/u/dir with\nnewline/ファイル \"1\".skv";
