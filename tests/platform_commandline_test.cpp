@@ -1,7 +1,7 @@
 #include "platform/CCommandLineInfo.h"
 #include "platform/CheckDocumentFile.h"
 
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 
 #include "platform/ShellFileTypes.h"
 
-#include "TempHome.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 TEST(RegisteredMimeTypeTest, SkvFilesMapToTheDocumentType) {
     if (QStandardPaths::findExecutable("update-mime-database").isEmpty())
         GTEST_SKIP() << "shared-mime-info not installed";
-    TestApplication();
+    EnsureQtApp();
     TempHome home;
     const ShellFileTypes types(
         ShellFileTypes::DocString::Parse(

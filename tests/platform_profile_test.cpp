@@ -1,7 +1,7 @@
 #include "platform/CRecentFileList.h"
 #include "platform/ProfileSettings.h"
 
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "platform/ShellFileTypes.h"
 
-#include "TempHome.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ShellFileTypesTest : public ::testing::Test {
 protected:
-    void SetUp() override { TestApplication(); }
+    void SetUp() override { EnsureQtApp(); }
 
     ShellFileTypes Make(const std::string& exe = "/usr/games/skelvor") const {
         return ShellFileTypes(ShellFileTypes::DocString::Parse(kDocString), exe);

@@ -1,11 +1,10 @@
 #include "platform/ShellOpenChannel.h"
 
-#include "TempHome.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <future>
@@ -22,7 +21,7 @@ constexpr int kDeadlineMs = 30000;
 
 class ShellOpenTest : public ::testing::Test {
 protected:
-    void SetUp() override { TestApplication(); }
+    void SetUp() override { EnsureQtApp(); }
 
     // Sends from another thread, as a second process would, while this thread serves.
     bool SendWhileServing(const ShellOpenChannel& client, const CString& path,
@@ -30,11 +29,12 @@ protected:
         auto sent = std::async(std::launch::async, [&client, path] {
             return client.SendToRunningInstance(path, kDeadlineMs);
         });
-        const QDeadlineTimer deadline(kDeadlineMs);
-        while (!deadline.hasExpired() &&
-               (sent.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
-                m_opened.size() < expectOpened))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ProcessEventsUntil(
+            [&] {
+                return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                       m_opened.size() >= expectOpened;
+            },
+            kDeadlineMs);
         return sent.get();
     }
     std::string SocketPath() const { return m_home.Path() + "/open.sock"; }

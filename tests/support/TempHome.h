@@ -3,7 +3,6 @@
 // that nothing reaches the real home, and they are put back afterwards.
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -51,12 +50,3 @@ private:
         {"XDG_RUNTIME_DIR", {}},
     }};
 };
-
-// The application object that sockets and child processes need; made once per test program.
-inline QCoreApplication& TestApplication() {
-    static int argc = 1;
-    static char name[] = "skelvor_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
