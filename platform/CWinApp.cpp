@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -271,6 +272,16 @@ int AfxWinMain(int argc, char** argv) {
             app->ProcessShellCommand(early);
             return app->ExitCode();
         }
+    }
+    // Without a display Qt would abort with a core dump; say what is wrong instead.
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return !value || !*value;
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "skelvor: cannot open a window: no display (DISPLAY and "
+                             "WAYLAND_DISPLAY are not set)\n");
+        return 1;
     }
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
