@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Finds the tune's notes in a recording and checks their order and the intervals between them.
 
-usage: e2e_music_analyse.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)
+usage: music_recording.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)
 
 Every note of the phrase starts out of a rest: an onset is where the sound rises out of 100 ms of
 quiet. Its pitch is the loudest of notes 60, 61 and 62 (261.6, 277.2 and 293.7 Hz and their first

@@ -3,12 +3,14 @@
 # recorded from the sink's monitor, and the recording checked for the phrase's notes in order and
 # at the tune's intervals. Also: with no way to make sound the program runs on and says why once.
 #
-#   e2e_music.sh PROGRAM    exits 0 when all is well, 77 when PulseAudio is not installed.
+#   music_e2e.sh PROGRAM    exits 0 when all is well, 77 when PulseAudio is not installed.
 set -u
 
-program=${1:?usage: e2e_music.sh PROGRAM}
+program=${1:?usage: music_e2e.sh PROGRAM}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in pulseaudio parec pactl python3; do
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+for tool in pulseaudio parec pactl "$python"; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -86,7 +88,7 @@ play_and_check() { # ATTEMPT
     if grep -q -E 'MIDI output device' "$work/err"; then
         echo "FAIL: no music through the sound server:"; cat "$work/err"; return 2
     fi
-    python3 "$here/e2e_music_analyse.py" "$work/music-$1.raw" 8000
+    "$python" "$here/music_recording.py" "$work/music-$1.raw" 8000
 }
 # A recording can be spoilt by the machine (the sound server or the recorder starved of CPU on a
 # loaded machine): one more try then, and both are shown. A fault of the program fails both.
