@@ -19,10 +19,10 @@ public:
     CMidiPlayerHolder(const CMidiPlayerHolder&) = delete;
     CMidiPlayerHolder& operator=(const CMidiPlayerHolder&) = delete;
 
-    // Any thread. The player with its open device, or null without one.
+    // Any thread, no lock. The player with its open device, or null without one.
     CMidiPlayer* Player() const { return m_player.get(); }
 
-    // Any thread. The process's player while it exists (g_midiPlayer), else null.
+    // Any thread, no lock. The process's player while it exists (g_midiPlayer), else null.
     static CMidiPlayerHolder* Current();
 
 private:

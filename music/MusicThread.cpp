@@ -29,6 +29,7 @@ MusicThreads& Threads() {
     return *threads;
 }
 
+// The ending music thread; takes the bookkeeping's mutex.
 void ThreadEnded() {
     MusicThreads& threads = Threads();
     std::lock_guard lock(threads.mutex);

@@ -38,7 +38,7 @@ void StopMusic();
 // Main thread. Waits up to timeoutMs until every music thread has ended; false if one is left.
 bool WaitForMusicThreads(DWORD timeoutMs);
 
-// The music thread's body: plays the tune on g_midiPlayer until g_bMusicOn is cleared.
+// The music thread's body, no lock: plays the tune on g_midiPlayer until g_bMusicOn is cleared.
 UINT MusicThreadProc(void* param);
 
 // The clock that the tune is timed by: milliseconds as an unsigned count that wraps.
