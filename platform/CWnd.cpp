@@ -2,10 +2,12 @@
 
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
+#include "platform/HeldDelivery.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WindowBridge.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,16 +22,32 @@ QEvent::Type PostedMessageEvent::EventType() {
 bool WindowBridge::event(QEvent* event) {
     if (event->type() == PostedMessageEvent::EventType()) {
         const auto* posted = static_cast<PostedMessageEvent*>(event);
-        m_wnd->SendMessage(posted->m_message, posted->m_wParam, posted->m_lParam);
+        DeliverWhenFree([bridge = QPointer<WindowBridge>(this), message = posted->m_message,
+                         wParam = posted->m_wParam, lParam = posted->m_lParam] {
+            if (bridge)
+                bridge->m_wnd->SendMessage(message, wParam, lParam);
+        });
         return true;
     }
     return QObject::event(event);
 }
 
 void WindowBridge::timerEvent(QTimerEvent* event) {
-    const auto it = m_timerIds.find(event->timerId());
-    if (it != m_timerIds.end())
-        m_wnd->SendMessage(WM_TIMER, WPARAM(it->second), 0);
+    const int qtTimer = event->timerId();
+    if (!m_timerIds.count(qtTimer) || m_heldTimers.count(qtTimer))
+        return;
+    // Ticks that come while delivery is held make one tick, as a timer's do in a queue; a
+    // timer killed meanwhile delivers none.
+    if (DeliveryHeld())
+        m_heldTimers.insert(qtTimer);
+    DeliverWhenFree([bridge = QPointer<WindowBridge>(this), qtTimer] {
+        if (!bridge)
+            return;
+        bridge->m_heldTimers.erase(qtTimer);
+        const auto it = bridge->m_timerIds.find(qtTimer);
+        if (it != bridge->m_timerIds.end())
+            bridge->m_wnd->SendMessage(WM_TIMER, WPARAM(it->second), 0);
+    });
 }
 
 CWnd::CWnd() = default;

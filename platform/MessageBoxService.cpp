@@ -2,6 +2,7 @@
 
 #include "platform/CWinApp.h"
 #include "platform/CWnd.h"
+#include "platform/HeldDelivery.h"
 #include "platform/KernelObject.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -26,6 +28,11 @@ std::mutex g_pendingMutex;
 std::deque<PendingBox*> g_pending; // guarded by g_pendingMutex
 
 int ShowOnMainThread(const MessageBoxRequest& request) {
+    // A worker's box holds the program's own messages: the main thread may be waiting for that
+    // worker, and a handler run from the box's event loop could wait for it too.
+    std::optional<DeliveryHold> hold;
+    if (request.fromWorker)
+        hold.emplace();
     if (g_hook)
         return g_hook(request);
     QString text = QString::fromStdString(request.text.str());

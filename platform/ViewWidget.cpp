@@ -2,10 +2,12 @@
 
 #include "platform/CDC.h"
 #include "platform/CView.h"
+#include "platform/HeldDelivery.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 std::atomic<std::uint64_t> ViewWidget::s_presents{0};
@@ -111,6 +113,9 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const LPARAM flags = 1 | (event->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
-    m_view->SendMessage(WM_KEYDOWN, vk, flags);
+    DeliverWhenFree([widget = QPointer<ViewWidget>(this), vk, flags] {
+        if (widget && widget->m_view)
+            widget->m_view->SendMessage(WM_KEYDOWN, vk, flags);
+    });
     event->accept();
 }
