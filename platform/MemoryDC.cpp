@@ -41,6 +41,9 @@ void MemoryDC::FillSolidRect(const CRect& rect, COLORREF color) {
 }
 
 QImage MemoryDC::Read(const QRect& rect) const {
+    // The stock bitmap stands for "no picture": nothing to copy.
+    if (m_selected == StockBitmap())
+        return QImage();
     const QImage& image = m_selected->m_image;
     const QRect r = rect & image.rect();
     // The whole picture is handed out shared, without copying its pixels.

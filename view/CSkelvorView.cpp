@@ -5,9 +5,12 @@
 #include "platform/CMenu.h"
 #include "platform/CTime.h"
 #include "res/Resource.h"
+#include "threads/CAnimThread.h"
+#include "threads/CRunnerThread.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 namespace {
 
@@ -38,6 +41,7 @@ const CRuntimeClass CSkelvorView::runtimeClass{"CSkelvorView", &CreateObjectOf<C
 CSkelvorView::CSkelvorView() = default;
 
 CSkelvorView::~CSkelvorView() {
+    StopAllThreads();
     delete m_pClientDC;
 }
 
@@ -71,6 +75,7 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
 }
 
 void CSkelvorView::OnDestroy() {
+    StopAllThreads();
     delete m_pClientDC;
     m_pClientDC = nullptr;
     Default();
@@ -94,6 +99,7 @@ void CSkelvorView::StartGame() {
     m_lPoints.store(0, std::memory_order_relaxed);
     SetCaption("Globes Strat:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     m_nGlobes = 0;
+    SpawnThread(kRunner, 1, 1);
     SetTimer(kTimerId, kTimerPeriodMs, nullptr);
     if (CFrameWnd* frame = GetParentFrame()) {
         if (CMenu* menu = frame->GetMenu())
@@ -105,6 +111,7 @@ void CSkelvorView::StartGame() {
 
 void CSkelvorView::EndGame() {
     SetCaption("Globes Stop:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
+    StopAllThreads();
     if (CFrameWnd* frame = GetParentFrame()) {
         if (CMenu* menu = frame->GetMenu())
             menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Start");
@@ -122,6 +129,7 @@ void CSkelvorView::OnTimer(UINT_PTR) {
     SetCaption(caption);
     if (m_nGlobes < m_nMaxGlobes) {
         ++m_nGlobes;
+        SpawnThread(kGlobe, 0, 0);
         Default();
     }
 }
@@ -148,6 +156,30 @@ void CSkelvorView::OnKeyDown(UINT ch, UINT, UINT) {
         break;
     }
     Default();
+}
+
+void CSkelvorView::SpawnThread(int kind, int x, int y) {
+    HDC hdc = m_pClientDC ? m_pClientDC->GetSafeHdc() : nullptr;
+    CGDIThread* thread = nullptr;
+    if (kind == kGlobe)
+        thread = new (std::nothrow) CAnimThread(this, hdc, x, y);
+    else
+        thread = new (std::nothrow) CRunnerThread(this, hdc, x, y);
+    if (!thread)
+        return;
+    thread->m_pThreadParams = nullptr;
+    if (!thread->CreateThread(CREATE_SUSPENDED)) {
+        delete thread;
+        return;
+    }
+    m_threads.AddTail(thread);
+    thread->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
+    thread->ResumeThread();
+}
+
+void CSkelvorView::StopAllThreads() {
+    while (!m_threads.IsEmpty())
+        m_threads.RemoveHead()->StopThread();
 }
 
 void CSkelvorView::SetCaption(const CString& text) {
