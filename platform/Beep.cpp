@@ -12,7 +12,8 @@ BOOL MessageBeep(UINT) {
     g_beeps.fetch_add(1, std::memory_order_relaxed);
     // The display connection belongs to the main thread.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QApplication::beep(); }, Qt::QueuedConnection);
     return TRUE;
 }
 

@@ -101,8 +101,7 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     return oldBitmap ? oldBitmap : Temporary(old->m_hObject);
 }
 
-BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                 DWORD rop) {
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop) {
     if (rop != SRCCOPY || !m_hDC || !source || !source->m_hDC || width <= 0 || height <= 0)
         return FALSE;
     const QImage pixels = source->m_hDC->Read(QRect(xSrc, ySrc, width, height));

@@ -73,7 +73,7 @@ public:
     std::condition_variable m_gate;
     bool m_started = false; // guarded by m_gateMutex: the thread has published its id
     bool m_resumed = false; // guarded by m_gateMutex
-    std::mutex m_tidMutex; // held while the id is used, so that it stays this thread's
+    std::mutex m_tidMutex;  // held while the id is used, so that it stays this thread's
     std::atomic<long> m_tid{0};
     std::atomic<int> m_priority{THREAD_PRIORITY_NORMAL};
     int m_baseNice = 0;

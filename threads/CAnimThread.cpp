@@ -1,5 +1,6 @@
 #include "threads/CAnimThread.h"
 
+#include "platform/CRuntime.h"
 #include "platform/CWinApp.h"
 #include "res/Resource.h"
 #include "view/CSkelvorView.h"
@@ -13,8 +14,8 @@ CAnimThread::CAnimThread(CWnd* view, HDC hdc, int, int) : CGDIThread(view, hdc) 
     int x = 0;
     int y = 0;
     for (int tries = 0;;) {
-        x = int(std::rand() * (m_cxClient - double(kMargin)) * (1.0 / 32767));
-        y = int(std::rand() * (m_cyClient - double(kMargin)) * (1.0 / 32767));
+        x = int(crt::rand() * (m_cxClient - double(kMargin)) * (1.0 / 32767));
+        y = int(crt::rand() * (m_cyClient - double(kMargin)) * (1.0 / 32767));
         if (IsFarFromOthers(x, y) || ++tries >= kPlacementTries)
             break;
     }

@@ -3,6 +3,7 @@
 #include "platform/CClientDC.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
+#include "platform/CRuntime.h"
 #include "platform/CTime.h"
 #include "res/Resource.h"
 #include "threads/CAnimThread.h"
@@ -70,7 +71,7 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
         return -1;
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
-    std::srand(unsigned(std::time(nullptr)));
+    crt::srand(unsigned(std::time(nullptr)));
     return 0;
 }
 

@@ -34,8 +34,8 @@ public:
     CClientDC* m_pClientDC = nullptr; // the shared drawing surface, OnCreate to OnDestroy
     // The live drawing threads in creation order, owned by the view. Main thread only.
     CTypedPtrList<CObList, CGDIThread*> m_threads{10};
-    int m_nRunnerPriority = 0;        // THREAD_PRIORITY_NORMAL
-    int m_nGlobePriority = -1;        // THREAD_PRIORITY_BELOW_NORMAL
+    int m_nRunnerPriority = 0; // THREAD_PRIORITY_NORMAL
+    int m_nGlobePriority = -1; // THREAD_PRIORITY_BELOW_NORMAL
     // Written by the main thread (arrow keys, StartGame), read by the runner thread.
     std::atomic<int> m_dx{0};
     std::atomic<int> m_dy{0};
