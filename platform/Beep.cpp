@@ -1,5 +1,9 @@
 #include "platform/Beep.h"
 
+#include "platform/MainThreadQueue.h"
+
+#include "platform/MainThreadQueue.h"
+
 #include <QApplication>
 
 #include <atomic>
@@ -11,9 +15,7 @@ std::atomic<std::uint64_t> g_beeps{0};
 BOOL MessageBeep(UINT) {
     g_beeps.fetch_add(1, std::memory_order_relaxed);
     // The display connection belongs to the main thread.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    RunOnMainThread([] { QApplication::beep(); });
     return TRUE;
 }
 

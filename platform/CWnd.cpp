@@ -3,6 +3,7 @@
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
 #include "platform/HeldDelivery.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WindowBridge.h"
 
@@ -11,6 +12,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
+
+namespace {
+std::set<const CWnd*> g_liveWindows; // windows with a bridge; main thread only
+} // namespace
 
 const CRuntimeClass CWnd::runtimeClass{"CWnd", nullptr, &CCmdTarget::runtimeClass};
 
@@ -65,8 +71,18 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     WindowBridge* target = m_postTarget.load(std::memory_order_acquire);
     if (!target)
         return FALSE;
-    QCoreApplication::postEvent(target, new PostedMessageEvent(message, wParam, lParam));
-    return TRUE;
+    if (IsMainThread()) {
+        QCoreApplication::postEvent(target, new PostedMessageEvent(message, wParam, lParam));
+        return TRUE;
+    }
+    // From a worker the message is queued by the main thread itself, into the same event queue,
+    // if the window is still there by then.
+    return RunOnMainThread([this, message, wParam, lParam] {
+        if (g_liveWindows.count(this) && m_bridge)
+            QCoreApplication::postEvent(m_bridge, new PostedMessageEvent(message, wParam, lParam));
+    })
+               ? TRUE
+               : FALSE;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -116,6 +132,8 @@ void CWnd::AttachWidget(QWidget* widget, CWnd* parent) {
     if (parent)
         parent->AddChild(this);
     m_bridge = new WindowBridge(this);
+    g_liveWindows.insert(this);
+    InstallMainThreadQueue();
     m_postTarget.store(m_bridge, std::memory_order_release);
 }
 
@@ -145,6 +163,7 @@ void CWnd::DestroyTree() {
     m_timers.clear();
     // Posted messages still queued for this window go with its bridge.
     m_postTarget.store(nullptr, std::memory_order_release);
+    g_liveWindows.erase(this);
     delete m_bridge;
     m_bridge = nullptr;
     OnDestroyWindow();

@@ -4,6 +4,7 @@
 #include "platform/CWnd.h"
 #include "platform/HeldDelivery.h"
 #include "platform/KernelObject.h"
+#include "platform/MainThreadQueue.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -102,9 +103,10 @@ int ShowMessageBox(MessageBoxRequest request) {
         std::lock_guard lock(g_pendingMutex);
         g_pending.push_back(&box);
     }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { ServePendingMessageBoxes(); }, Qt::QueuedConnection);
+    if (!RunOnMainThread([] { ServePendingMessageBoxes(); }))
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { ServePendingMessageBoxes(); }, Qt::QueuedConnection);
     NotifyMainThreadWaiters();
     return answer.get();
 }

@@ -31,8 +31,9 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "skelvor-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own statics may go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Processes events until pred holds; false if the deadline passed first.
