@@ -3,7 +3,7 @@
 // step holds the drawing lock, the GUI thread's repaints, the process's CPU use, the runner's
 // step rate at low priorities while every core is busy, and the longest stop of a game.
 //
-//   game_bench [--seconds N] [--priority-seconds M]     (defaults 20 and 3)
+//   game_bench [--seconds N] [--priority-seconds M] [--busy-per-core K]   (defaults 20, 3, 2)
 
 #include "platform/CResourceModule.h"
 #include "platform/CWinThread.h"
@@ -72,7 +72,8 @@ public:
         (runner ? m_runnerHold : m_globeHold).push_back(hold);
         auto [it, first] = m_last.try_emplace(&thread, locked);
         if (!first) {
-            const double period = std::chrono::duration<double, std::milli>(locked - it->second).count();
+            const double period =
+                std::chrono::duration<double, std::milli>(locked - it->second).count();
             (runner ? m_runnerPeriod : m_globePeriod).push_back(period / delayMs);
             it->second = locked;
         }
@@ -142,9 +143,9 @@ void AddStandInGlobes(CResourceModule& module) {
         QBuffer buffer(&bmp);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "BMP");
-        module.AddBitmap(IDB_GLOBE_FIRST + UINT(i),
-                         {reinterpret_cast<const unsigned char*>(bmp.constData()),
-                          std::size_t(bmp.size())});
+        module.AddBitmap(
+            IDB_GLOBE_FIRST + UINT(i),
+            {reinterpret_cast<const unsigned char*>(bmp.constData()), std::size_t(bmp.size())});
     }
 }
 
@@ -173,7 +174,7 @@ void Steer(BenchView& view) {
     static unsigned turn = 0;
     ++turn;
     for (int i = 0; i < 8; ++i) {
-        static constexpr int kDirs[8][2] = {{1, 1}, {1, 0}, {1, -1}, {0, -1},
+        static constexpr int kDirs[8][2] = {{1, 1},   {1, 0},  {1, -1}, {0, -1},
                                             {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}};
         const auto& d = kDirs[(turn + unsigned(i)) % 8];
         if (clear(d[0], d[1])) {
@@ -232,11 +233,14 @@ double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seco
 int main(int argc, char** argv) {
     double seconds = 20;
     double prioritySeconds = 3;
+    int busyPerCore = 2;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--priority-seconds"))
             prioritySeconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--busy-per-core"))
+            busyPerCore = std::atoi(argv[++i]);
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -298,7 +302,7 @@ int main(int argc, char** argv) {
     const int cores = Cores();
     std::atomic<bool> busy{true};
     std::vector<std::thread> burners;
-    for (int i = 0; i < cores; ++i)
+    for (int i = 0; i < cores * busyPerCore; ++i)
         burners.emplace_back([&] {
             volatile unsigned long n = 0;
             while (busy.load(std::memory_order_relaxed))
@@ -311,8 +315,9 @@ int main(int argc, char** argv) {
     busy = false;
     for (auto& t : burners)
         t.join();
-    std::printf("with %d busy threads: runner steps/s NORMAL %.1f, LOWEST %.1f, IDLE %.1f\n",
-                cores, normal, lowest, idle);
+    std::printf("with %d busy threads on %d cores: runner steps/s NORMAL %.1f, LOWEST %.1f, "
+                "IDLE %.1f\n",
+                cores * busyPerCore, cores, normal, lowest, idle);
     std::printf("runner rate LOWEST / NORMAL: %.3f\n", normal > 0 ? lowest / normal : 0.0);
     std::printf("runner rate IDLE / NORMAL:   %.3f\n", normal > 0 ? idle / normal : 0.0);
     std::printf("longest stop of a game: %.1f ms (%d stops)\n",

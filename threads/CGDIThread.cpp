@@ -56,7 +56,10 @@ void CGDIThread::Delete() {
 void CGDIThread::StopThread() {
     SetEvent(m_hKillEvent);
     // A thread at a low priority gets on with its last step; one at a high priority is lowered.
-    SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL);
+    // Without the privilege to raise it that far, normal still takes an idle thread out of the
+    // idle class, where a busy machine could keep it waiting for as long as the load lasts.
+    if (!SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL))
+        SetThreadPriority(THREAD_PRIORITY_NORMAL);
     WaitForSingleObject(m_hDeadEvent, INFINITE);
     WaitForSingleObject(m_hThread, INFINITE);
     delete this;
