@@ -6,6 +6,7 @@
 #include "platform/CWinApp.h"
 #include "platform/DialogTemplate.h"
 #include "platform/DialogWidget.h"
+#include "platform/GroupBoxWidget.h"
 #include "platform/UpDownWidget.h"
 
 #include <QAbstractItemView>
@@ -260,7 +261,7 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
             break;
         }
         case Kind::GroupBox: {
-            auto* box = new QGroupBox(text, parent);
+            auto* box = new GroupBoxWidget(text, parent);
             groups.emplace_back(rect, box);
             widget = box;
             break;
@@ -467,8 +468,11 @@ void CDialog::SetDlgItemText(int id, const char* text) {
     QWidget* w = control->widget;
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(s);
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         combo->setEditText(s);
+        if (combo->lineEdit())
+            combo->lineEdit()->setCursorPosition(0); // show the start of a long name
+    }
     else if (auto* button = qobject_cast<QPushButton*>(w))
         button->setText(s);
     else if (auto* box = qobject_cast<QGroupBox*>(w))
