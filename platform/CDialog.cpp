@@ -317,6 +317,8 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
         }
         }
         widget->setGeometry(pixels.left, pixels.top, pixels.Width(), pixels.Height());
+        if (id != IDC_STATIC)
+            widget->setObjectName(QString::number(id));
         control->widget = widget;
         control->wnd =
             def.kind == Kind::ComboBox ? std::make_unique<CComboBox>() : std::make_unique<CWnd>();
@@ -472,8 +474,7 @@ void CDialog::SetDlgItemText(int id, const char* text) {
         combo->setEditText(s);
         if (combo->lineEdit())
             combo->lineEdit()->setCursorPosition(0); // show the start of a long name
-    }
-    else if (auto* button = qobject_cast<QPushButton*>(w))
+    } else if (auto* button = qobject_cast<QPushButton*>(w))
         button->setText(s);
     else if (auto* box = qobject_cast<QGroupBox*>(w))
         box->setTitle(s);
@@ -505,8 +506,14 @@ int CDialog::GetDlgItemText(int id, CString& text) const {
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {
-    if (control && control->Widget())
-        control->Widget()->setFocus(Qt::TabFocusReason);
+    QWidget* widget = control ? control->Widget() : nullptr;
+    if (!widget)
+        return;
+    widget->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
 }
 
 void CDialog::MapDialogRect(CRect* rect) const {
