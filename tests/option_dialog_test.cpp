@@ -41,10 +41,10 @@ protected:
     }
 
     QWidget* Window() const { return m_dialog.Widget(); }
-    QLineEdit* Count() const { return DialogControl<QLineEdit>(Window(), IDC_GLOBES); }
-    QWidget* Spin() const { return DialogControl<QWidget>(Window(), IDC_SPIN); }
-    QComboBox* List(UINT id) const { return DialogControl<QComboBox>(Window(), id); }
-    QPushButton* Button(UINT id) const { return DialogControl<QPushButton>(Window(), id); }
+    QLineEdit* Count() const { return ControlOf<QLineEdit>(Window(), IDC_GLOBES); }
+    QWidget* Spin() const { return ControlOf<QWidget>(Window(), IDC_SPIN); }
+    QComboBox* List(UINT id) const { return ControlOf<QComboBox>(Window(), id); }
+    QPushButton* Button(UINT id) const { return ControlOf<QPushButton>(Window(), id); }
     QString CountText() const { return Count()->text(); }
     void ClickOk() const { Button(IDOK)->click(); }
     void ClickCancel() const { Button(IDCANCEL)->click(); }
@@ -253,22 +253,21 @@ protected:
     }
     // Opens the dialog from the menu, changes the count to 3 and both lists, then closes it.
     void ChangeAllAndClose(const std::function<void(QWidget*)>& close) {
-        WhileModal([&] { Command(ID_OPTION); },
-                   [&](QWidget* dialog) {
-                       ASSERT_NE(dialog, nullptr);
-                       EXPECT_EQ(dialog->windowTitle(), "Option");
-                       DialogControl<QLineEdit>(dialog, IDC_GLOBES)->setText("3");
-                       QTest::keyClick(DialogControl<QComboBox>(dialog, IDC_RUNNER_PRIORITY),
-                                       Qt::Key_Down);
-                       QTest::keyClick(DialogControl<QComboBox>(dialog, IDC_GLOBE_PRIORITY),
-                                       Qt::Key_Down);
-                       close(dialog);
-                   });
+        WhileModal(
+            [&] { Command(ID_OPTION); },
+            [&](QWidget* dialog) {
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->windowTitle(), "Option");
+                ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("3");
+                QTest::keyClick(ControlOf<QComboBox>(dialog, IDC_RUNNER_PRIORITY), Qt::Key_Down);
+                QTest::keyClick(ControlOf<QComboBox>(dialog, IDC_GLOBE_PRIORITY), Qt::Key_Down);
+                close(dialog);
+            });
     }
 };
 
 TEST_F(OptionCommandTest, OkTakesTheValuesIntoTheView) {
-    ChangeAllAndClose([](QWidget* dialog) { DialogControl<QPushButton>(dialog, IDOK)->click(); });
+    ChangeAllAndClose([](QWidget* dialog) { ControlOf<QPushButton>(dialog, IDOK)->click(); });
     EXPECT_EQ(View()->m_nMaxGlobes, 3);
     EXPECT_EQ(View()->m_nRunnerPriority, 15);
     EXPECT_EQ(View()->m_nGlobePriority, 15);
@@ -276,7 +275,7 @@ TEST_F(OptionCommandTest, OkTakesTheValuesIntoTheView) {
 
 TEST_F(OptionCommandTest, CancelEscapeAndTheCloseButtonKeepTheViewsValues) {
     const std::vector<std::function<void(QWidget*)>> closers = {
-        [](QWidget* dialog) { DialogControl<QPushButton>(dialog, IDCANCEL)->click(); },
+        [](QWidget* dialog) { ControlOf<QPushButton>(dialog, IDCANCEL)->click(); },
         [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); },
         [](QWidget* dialog) { dialog->close(); },
     };
@@ -292,12 +291,12 @@ TEST_F(OptionCommandTest, CancelEscapeAndTheCloseButtonKeepTheViewsValues) {
 TEST_F(OptionCommandTest, ARefusedCountKeepsTheViewsValuesUntilAValidOk) {
     WhileModal([&] { Command(ID_OPTION); },
                [&](QWidget* dialog) {
-                   DialogControl<QLineEdit>(dialog, IDC_GLOBES)->setText("11");
-                   DialogControl<QPushButton>(dialog, IDOK)->click();
+                   ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("11");
+                   ControlOf<QPushButton>(dialog, IDOK)->click();
                    EXPECT_EQ(View()->m_nMaxGlobes, 8);
                    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
-                   DialogControl<QLineEdit>(dialog, IDC_GLOBES)->setText("10");
-                   DialogControl<QPushButton>(dialog, IDOK)->click();
+                   ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("10");
+                   ControlOf<QPushButton>(dialog, IDOK)->click();
                });
     EXPECT_EQ(View()->m_nMaxGlobes, 10);
     ASSERT_EQ(m_boxes.size(), 1u);

@@ -28,7 +28,8 @@ TEST(WindowSurfaceTest, PixelsReadBackAsPaintedAndInvalidOutside) {
     surface.FillSolidRect(CRect(38, 28, 42, 32), kBlue); // clipped at the corner
     EXPECT_EQ(surface.GetPixel(39, 29), kBlue);
     EXPECT_EQ(surface.GetPixel(37, 29), kWhite);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {40, 0}, {0, 30}, {40, 30}})
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {40, 0}, {0, 30}, {40, 30}})
         EXPECT_EQ(surface.GetPixel(x, y), CLR_INVALID) << x << "," << y;
     // Every colour reads back exactly, none of them the invalid one.
     surface.FillSolidRect(CRect(0, 0, 1, 1), 0x123456);

@@ -24,7 +24,8 @@ TEST_F(ViewTest, StartAndStopToggleMenuCaptionAndShowPoints) {
     Command(ID_STARTSTOP);
     EXPECT_TRUE(View()->IsRunning());
     EXPECT_EQ(StartStopText(), "&Stop");
-    EXPECT_TRUE(Matches(Caption(), "Globes Strat:[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")) << Caption().str();
+    EXPECT_TRUE(Matches(Caption(), "Globes Strat:[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))
+        << Caption().str();
 
     View()->SendMessage(WM_TIMER, 1, 0);
     EXPECT_TRUE(Matches(Caption(), "Points:[0-9]+")) << Caption().str();
@@ -32,7 +33,8 @@ TEST_F(ViewTest, StartAndStopToggleMenuCaptionAndShowPoints) {
     Command(ID_STARTSTOP);
     EXPECT_FALSE(View()->IsRunning());
     EXPECT_EQ(StartStopText(), "&Start");
-    EXPECT_TRUE(Matches(Caption(), "Globes Stop:[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")) << Caption().str();
+    EXPECT_TRUE(Matches(Caption(), "Globes Stop:[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))
+        << Caption().str();
 
     ASSERT_EQ(m_boxes.size(), 1u);
     const long points = View()->m_lPoints.load();

@@ -17,6 +17,6 @@ int RunModal(CDialog& dialog, const std::function<void()>& act);
 void WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act);
 
 // A control of an open dialog window by its id.
-template <class W> W* DialogControl(QWidget* dialog, UINT id) {
+template <class W> W* ControlOf(QWidget* dialog, UINT id) {
     return dialog ? dialog->findChild<W*>(QString::number(id)) : nullptr;
 }
