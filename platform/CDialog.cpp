@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdio>
@@ -293,6 +294,10 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
             if (row <= 0)
                 row = QFontMetrics(combo->font()).height();
             combo->setMaxVisibleItems(std::max(1, (pixels.Height() - field) / row));
+            // The dropped-down list is at least as wide as its longest entry.
+            combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) +
+                                           combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                           2 * combo->view()->frameWidth());
             pixels.bottom = pixels.top + field;
             widget = combo;
             break;

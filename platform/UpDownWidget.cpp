@@ -61,3 +61,13 @@ void UpDownWidget::paintEvent(QPaintEvent*) {
     option.initFrom(this);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
+
+void UpDownWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void UpDownWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}

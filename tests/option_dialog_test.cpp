@@ -303,4 +303,24 @@ TEST_F(OptionCommandTest, ARefusedCountKeepsTheViewsValuesUntilAValidOk) {
     EXPECT_EQ(m_boxes[0].text, kOutOfRange);
 }
 
+TEST_F(OptionCommandTest, AHigherLimitLetsTheTimerAddGlobesToTheGameInProgress) {
+    View()->m_nMaxGlobes = 2;
+    Command(ID_STARTSTOP);
+    const auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i)
+            View()->SendMessage(WM_TIMER, 1, 0);
+    };
+    tick(3);
+    EXPECT_EQ(View()->GlobesCreated(), 2);
+    WhileModal([&] { Command(ID_OPTION); },
+               [&](QWidget* dialog) {
+                   ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("4");
+                   ControlOf<QPushButton>(dialog, IDOK)->click();
+               });
+    EXPECT_TRUE(View()->IsRunning());
+    tick(3);
+    EXPECT_EQ(View()->GlobesCreated(), 4);
+    Command(ID_STARTSTOP);
+}
+
 } // namespace
