@@ -25,16 +25,22 @@ void GameFixture::TearDown() {
     SetMessageBoxHook({});
 }
 
-CFrameWnd* GameFixture::Frame() const { return static_cast<CFrameWnd*>(m_app->m_pMainWnd); }
+CFrameWnd* GameFixture::Frame() const {
+    return static_cast<CFrameWnd*>(m_app->m_pMainWnd);
+}
 
 CSkelvorView* GameFixture::View() const {
     return Frame() ? static_cast<CSkelvorView*>(Frame()->GetActiveView()) : nullptr;
 }
 
-CString GameFixture::Caption() const { return Frame()->GetWindowText(); }
+CString GameFixture::Caption() const {
+    return Frame()->GetWindowText();
+}
 
 CString GameFixture::StartStopText() const {
     return Frame()->GetMenu()->GetMenuString(ID_STARTSTOP);
 }
 
-void GameFixture::Command(UINT id) { Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0); }
+void GameFixture::Command(UINT id) {
+    Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}

@@ -17,4 +17,3 @@ bool ProcessEventsOnce(int maxMs) {
     QThread::msleep(1);
     return true;
 }
-
