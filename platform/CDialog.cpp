@@ -116,11 +116,14 @@ struct CDialog::Control {
     std::vector<QMetaObject::Connection> connections;
 };
 
-DialogWidget::DialogWidget(CDialog* dialog, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_dialog(dialog) {}
+DialogWidget::DialogWidget(CDialog* dialog, QWidget* parent, bool withSystemMenu)
+    : QDialog(parent), m_dialog(dialog) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
+    if (withSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+}
 
 void DialogWidget::Finish(int result) {
     m_finishing = true;
@@ -184,7 +187,8 @@ int CDialog::DoModal() {
 BOOL CDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
     RegisterFontSubstitutes();
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    auto* widget = new DialogWidget(this, owner ? owner->Widget() : nullptr);
+    auto* widget = new DialogWidget(this, owner ? owner->Widget() : nullptr,
+                                    (dialogTemplate.style & WS_SYSMENU) != 0);
     widget->setWindowModality(Qt::ApplicationModal);
     QFont font(QString::fromUtf8(dialogTemplate.fontFace.c_str()));
     font.setPointSize(dialogTemplate.fontPoints);

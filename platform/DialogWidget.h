@@ -7,7 +7,8 @@ class CDialog;
 
 class DialogWidget : public QDialog {
 public:
-    DialogWidget(CDialog* dialog, QWidget* parent);
+    // withSystemMenu: a close button in the caption.
+    DialogWidget(CDialog* dialog, QWidget* parent, bool withSystemMenu);
     // Main thread: the dialog is going; no more commands reach it.
     void Detach() { m_dialog = nullptr; }
     // Main thread: closes the window and leaves its modal loop.

@@ -24,13 +24,11 @@ UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void UpDownWidget::Step(int direction) {
-    // The range is reversed (lower 100, upper 0), so a step towards the top lowers the position.
-    const int delta = direction < 0 ? (m_upper < m_lower ? -1 : 1) : (m_upper < m_lower ? 1 : -1);
+    // The default range runs from 100 at the bottom to 0 at the top, so up lowers the position.
+    const int delta = direction < 0 ? -1 : 1;
     if (m_onDelta && !m_onDelta(m_pos, delta))
         return;
-    const int low = std::min(m_lower, m_upper);
-    const int high = std::max(m_lower, m_upper);
-    m_pos = std::clamp(m_pos + delta, low, high);
+    m_pos = std::clamp(m_pos + delta, kTop, kBottom);
 }
 
 void UpDownWidget::keyPressEvent(QKeyEvent* event) {

@@ -33,7 +33,7 @@ private:
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
     std::function<bool(int, int)> m_onDelta;
+    static constexpr int kTop = 0; // the default range
+    static constexpr int kBottom = 100;
     int m_pos = 0;
-    int m_lower = 100; // the default range runs from 100 at the bottom to 0 at the top
-    int m_upper = 0;
 };
