@@ -10,7 +10,6 @@
 #include "platform/UpDownWidget.h"
 
 #include <QAbstractItemView>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -115,35 +114,6 @@ struct CDialog::Control {
     QWidget* widget = nullptr;
     std::vector<QMetaObject::Connection> connections;
 };
-
-DialogWidget::DialogWidget(CDialog* dialog, QWidget* parent, bool withSystemMenu)
-    : QDialog(parent), m_dialog(dialog) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::MSWindowsFixedSizeDialogHint;
-    if (withSystemMenu)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    setWindowFlags(flags);
-}
-
-void DialogWidget::Finish(int result) {
-    m_finishing = true;
-    done(result);
-    m_finishing = false;
-}
-
-void DialogWidget::reject() {
-    if (m_dialog && !m_finishing)
-        m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), WORD(BN_CLICKED)), 0);
-}
-
-void DialogWidget::closeEvent(QCloseEvent* event) {
-    if (m_finishing || !m_dialog) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    reject();
-}
 
 CDialog::CDialog(UINT idTemplate, CWnd* parent) : m_nIDTemplate(idTemplate), m_pParentWnd(parent) {}
 

@@ -60,7 +60,6 @@ protected:
     void OnDestroyWindow() override;
 
 private:
-    friend class DialogWidget;
     struct Control;
     BOOL CreateFromTemplate(const DialogTemplate& dialogTemplate);
     void CreateControls(const DialogTemplate& dialogTemplate);
