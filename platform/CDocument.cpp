@@ -6,6 +6,7 @@
 #include "platform/CResourceModule.h"
 #include "platform/CView.h"
 #include "platform/CWinApp.h"
+#include "platform/CheckDocumentFile.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -47,6 +48,11 @@ BOOL CDocument::OnNewDocument() {
 }
 
 BOOL CDocument::OnOpenDocument(const char* path) {
+    CString error;
+    if (!CheckDocumentFile(CString(path), error)) {
+        AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     std::FILE* file = std::fopen(path, "rb");
     if (!file) {
         ReportFileError(path, FileErrorKind::Open);

@@ -7,12 +7,19 @@
 #include "platform/CWnd.h"
 #include "platform/MessageBoxService.h"
 
+#include "platform/CRecentFileList.h"
+#include "platform/CheckDocumentFile.h"
+#include "platform/ProfileSettings.h"
+#include "platform/ShellFileTypes.h"
+#include "platform/ShellOpenChannel.h"
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QSettings>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -22,16 +29,28 @@ QString ToQt(const CString& s) {
     return QString::fromStdString(s.str());
 }
 
-constexpr const char* kRecentSection = "Recent File List";
+// The command line as main got it, after QApplication took out its own options.
+int g_argc = 0;
+char** g_argv = nullptr;
+
+ShellFileTypes::IconSet IconSetOf(UINT id) {
+    ShellFileTypes::IconSet set;
+    const CResourceModule* module = AfxGetResourceHandle();
+    if (const auto* icons = module ? module->FindIcon(id) : nullptr)
+        for (const auto& [size, png] : *icons)
+            set[size] = std::string(reinterpret_cast<const char*>(png.data()), png.size());
+    return set;
+}
 
 } // namespace
 
-// Where the profile settings and the recent-file list live.
+// The shell side of the application: profile settings, the recent-file list and the channel
+// that hands files to the instance that already runs.
 class CWinApp::Shell {
 public:
-    std::unique_ptr<QSettings> m_settings;
-    UINT m_maxRecent = 0;
-    std::vector<CString> m_recent;
+    std::unique_ptr<ProfileSettings> m_profile;
+    std::unique_ptr<CRecentFileList> m_recent;
+    std::unique_ptr<ShellOpenChannel> m_channel;
 };
 
 const CRuntimeClass CWinApp::runtimeClass{"CWinApp", nullptr, &CCmdTarget::runtimeClass};
@@ -84,85 +103,80 @@ int CWinApp::Run() {
 void CWinApp::SetRegistryKey(const char* key) {
     m_pszRegistryKey = CString(key);
     m_pszProfileName = AfxGetAppTitle();
-    m_shell->m_settings = std::make_unique<QSettings>(
-        QSettings::IniFormat, QSettings::UserScope, ToQt(m_pszRegistryKey), ToQt(m_pszProfileName));
+    m_shell->m_profile = std::make_unique<ProfileSettings>(m_pszRegistryKey, m_pszProfileName);
 }
 
 void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles) {
-    m_shell->m_maxRecent = maxRecentFiles;
-    m_shell->m_recent.clear();
-    for (UINT i = 1; i <= maxRecentFiles; ++i) {
-        CString entry;
-        entry.Format("File%u", i);
-        const CString path = GetProfileString(kRecentSection, entry);
-        if (!path.IsEmpty())
-            m_shell->m_recent.push_back(path);
-    }
+    m_shell->m_recent.reset();
+    if (!m_shell->m_profile || maxRecentFiles == 0)
+        return;
+    m_shell->m_recent = std::make_unique<CRecentFileList>(*m_shell->m_profile, int(maxRecentFiles));
+    m_shell->m_recent->ReadList();
 }
 
 void CWinApp::AddToRecentFileList(const char* path) {
-    if (m_shell->m_maxRecent == 0)
+    if (!m_shell->m_recent)
         return;
-    auto& recent = m_shell->m_recent;
-    const CString p(path);
-    std::erase(recent, p);
-    recent.insert(recent.begin(), p);
-    if (recent.size() > m_shell->m_maxRecent)
-        recent.resize(m_shell->m_maxRecent);
-    for (UINT i = 1; i <= m_shell->m_maxRecent; ++i) {
-        CString entry;
-        entry.Format("File%u", i);
-        WriteProfileString(kRecentSection, entry, i <= recent.size() ? recent[i - 1].c_str() : "");
-    }
-    if (m_shell->m_settings)
-        m_shell->m_settings->sync();
+    m_shell->m_recent->Add(CString(path));
+    m_shell->m_recent->WriteList();
 }
 
 std::vector<CString> CWinApp::RecentFiles() const {
-    return m_shell->m_recent;
+    std::vector<CString> files;
+    if (m_shell->m_recent)
+        for (int i = 0; i < m_shell->m_recent->GetSize(); ++i)
+            if (!(*m_shell->m_recent)[i].IsEmpty())
+                files.push_back((*m_shell->m_recent)[i]);
+    return files;
 }
 
 CString CWinApp::GetProfileString(const char* section, const char* entry,
                                   const char* defaultValue) {
-    if (!m_shell->m_settings)
+    if (!m_shell->m_profile)
         return CString(defaultValue);
-    const QString key = QString::fromUtf8(section) + "/" + QString::fromUtf8(entry);
-    return CString(
-        m_shell->m_settings->value(key, QString::fromUtf8(defaultValue)).toString().toStdString());
+    return m_shell->m_profile->GetProfileString(section, entry, defaultValue);
 }
 
 BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
-    if (!m_shell->m_settings)
+    if (!m_shell->m_profile)
         return FALSE;
-    const QString key = QString::fromUtf8(section) + "/" + QString::fromUtf8(entry);
-    if (value && *value)
-        m_shell->m_settings->setValue(key, QString::fromUtf8(value));
-    else
-        m_shell->m_settings->remove(key);
-    return TRUE;
+    if (!value)
+        return m_shell->m_profile->RemoveProfileEntry(section, entry);
+    return m_shell->m_profile->WriteProfileString(section, entry, value);
 }
 
 UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
-    bool ok = false;
-    const int v = QString::fromStdString(GetProfileString(section, entry).str()).toInt(&ok);
-    return UINT(ok ? v : defaultValue);
+    if (!m_shell->m_profile)
+        return UINT(defaultValue);
+    return UINT(m_shell->m_profile->GetProfileInt(section, entry, defaultValue));
 }
 
 BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
-    CString text;
-    text.Format("%d", value);
-    return WriteProfileString(section, entry, text);
+    return m_shell->m_profile && m_shell->m_profile->WriteProfileInt(section, entry, value);
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
     m_templates.emplace_back(docTemplate);
 }
 
-void CWinApp::EnableShellOpen() {}
+void CWinApp::EnableShellOpen() {
+    m_shell->m_channel = std::make_unique<ShellOpenChannel>();
+}
 
-void CWinApp::RegisterShellFileTypes(BOOL) {}
+void CWinApp::RegisterShellFileTypes(BOOL) {
+    if (m_templates.empty())
+        return;
+    const CString docString = AfxLoadString(m_templates.front()->ResourceId());
+    const CString exe(QCoreApplication::applicationFilePath().toStdString());
+    ShellFileTypes types(ShellFileTypes::DocString::Parse(docString), exe);
+    types.Register(IconSetOf(128), IconSetOf(129));
+}
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+    if (g_argv) {
+        info.Parse(g_argc, g_argv);
+        return;
+    }
     std::vector<CString> args;
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i)
@@ -174,30 +188,45 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         OnFileNew();
-        return m_pMainWnd != nullptr;
-    case CCommandLineInfo::FileOpen:
+        if (!m_pMainWnd) {
+            m_nExitCode = 1;
+            return FALSE;
+        }
+        break;
+    case CCommandLineInfo::FileOpen: {
+        // The instance that already runs takes the file, and this one has nothing to do.
+        if (m_shell->m_channel && m_shell->m_channel->SendToRunningInstance(info.m_strFileName)) {
+            m_nExitCode = 0;
+            return FALSE;
+        }
+        CString error;
+        if (!CheckDocumentFile(info.m_strFileName, error)) {
+            AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+            m_nExitCode = 1;
+            return FALSE;
+        }
         if (!OpenDocumentFile(info.m_strFileName)) {
             m_nExitCode = 1;
             return FALSE;
         }
-        return TRUE;
+        break;
+    }
     case CCommandLineInfo::FileNothing:
         return TRUE;
     case CCommandLineInfo::AppHelp:
-        std::printf("Usage: skelvor [FILE.skv]\n");
-        m_nExitCode = 0;
-        return FALSE;
     case CCommandLineInfo::AppVersion:
-        std::printf("%s %s\n", AfxGetAppTitle().c_str(), SKELVOR_VERSION);
-        m_nExitCode = 0;
-        return FALSE;
     case CCommandLineInfo::AppUsageError:
-        std::fprintf(stderr, "skelvor: %s\nTry 'skelvor --help' for more information.\n",
-                     info.m_strError.c_str());
-        m_nExitCode = 2;
+        m_nExitCode = info.PrintInformation(stdout, stderr);
         return FALSE;
     }
-    return FALSE;
+    if (m_shell->m_channel)
+        m_shell->m_channel->Listen([this](const CString& path) {
+            if (OpenDocumentFile(path) && m_pMainWnd && m_pMainWnd->Widget()) {
+                m_pMainWnd->Widget()->raise();
+                m_pMainWnd->Widget()->activateWindow();
+            }
+        });
+    return TRUE;
 }
 
 CDocument* CWinApp::OpenDocumentFile(const char* path) {
@@ -237,16 +266,27 @@ int AfxWinMain(int argc, char** argv) {
     // Answers that need no window (--help, --version, a usage error) come before the display.
     {
         CCommandLineInfo early;
-        std::vector<CString> args(argv + 1, argv + argc);
-        early.Parse(args);
+        early.Parse(argc, argv);
         if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
             early.m_nShellCommand == CCommandLineInfo::AppVersion) {
             app->ProcessShellCommand(early);
             return app->ExitCode();
         }
     }
+    // Without a display Qt would abort with a core dump; say what is wrong instead.
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return !value || !*value;
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "skelvor: cannot open a window: no display (DISPLAY and "
+                             "WAYLAND_DISPLAY are not set)\n");
+        return 1;
+    }
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
+    g_argc = s_argc;
+    g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(SKELVOR_VERSION);
     if (!app->InitInstance())

@@ -38,7 +38,10 @@ int ShowOnMainThread(const MessageBoxRequest& request) {
         return g_hook(request);
     QString text = QString::fromStdString(request.text.str());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
+    // Over an open modal dialog the box belongs to the dialog, so it stays in front of it.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && request.owner)
+        parent = request.owner->Widget();
     if (!parent)
         parent = QApplication::activeWindow();
     QMessageBox box(parent);

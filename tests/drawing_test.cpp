@@ -1,7 +1,7 @@
 // The drawing services the threads use: bitmaps from resources, memory contexts, selection and
 // block copies onto the shared surface, and the flush that hands the changes to the GUI thread.
 
-#include "support/GameFixture.h"
+#include "tests/support/ThreadFixture.h"
 
 #include "platform/CDC.h"
 

@@ -1,7 +1,7 @@
 // The globe: where it is placed, what a step copies onto the field, and what a missing frame
 // does. Placement runs on the test's thread with a seeded generator.
 
-#include "support/GameFixture.h"
+#include "tests/support/ThreadFixture.h"
 
 #include "platform/CRuntime.h"
 #include "threads/CAnimThread.h"

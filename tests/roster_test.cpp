@@ -1,7 +1,7 @@
 // The view's thread roster: priorities in force before a thread runs, the stop handshake and
 // its order, and a stop while a drawing thread waits for the answer to its message box.
 
-#include "support/GameFixture.h"
+#include "tests/support/ThreadFixture.h"
 
 #include "platform/CWinThread.h"
 #include "threads/CAnimThread.h"

@@ -1,7 +1,7 @@
 // The runner's step: points, speed, moving and what counts as a collision. The steps run on
 // the test's thread against a real view's surface; the threaded case runs the real thread.
 
-#include "support/GameFixture.h"
+#include "tests/support/ThreadFixture.h"
 
 #include "platform/Beep.h"
 #include "platform/CDC.h"

@@ -1,5 +1,6 @@
 #include "view/CSkelvorView.h"
 
+#include "dialogs/COptionDialog.h"
 #include "platform/CClientDC.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
@@ -91,7 +92,18 @@ void CSkelvorView::OnStartStop() {
     }
 }
 
-void CSkelvorView::OnOption() {}
+void CSkelvorView::OnOption() {
+    COptionDialog dialog;
+    dialog.m_nRunnerPriority = m_nRunnerPriority;
+    dialog.m_nGlobePriority = m_nGlobePriority;
+    dialog.m_nGlobes = m_nMaxGlobes;
+    // Threads already running keep their priorities; the values apply to threads created later.
+    if (dialog.DoModal() == IDOK) {
+        m_nRunnerPriority = dialog.m_nRunnerPriority;
+        m_nGlobePriority = dialog.m_nGlobePriority;
+        m_nMaxGlobes = dialog.m_nGlobes;
+    }
+}
 
 void CSkelvorView::StartGame() {
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -1,0 +1,135 @@
+// The application shell: the caption that never names the document, the recent-file list across
+// two runs, files that cannot be opened, and the command line of the real program.
+
+#include "app/CSkelvorApp.h"
+#include "app/CSkelvorDoc.h"
+#include "platform/CCommandLineInfo.h"
+#include "platform/CDocument.h"
+#include "platform/CFrameWnd.h"
+#include "platform/CSingleDocTemplate.h"
+#include "res/Resource.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/QtApp.h"
+#include "view/CSkelvorView.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+class AppTest : public GameFixture {
+protected:
+    std::string MakeFile(const char* name) {
+        const std::string path = m_dir.filePath(name).toStdString();
+        std::ofstream(path) << "";
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(AppTest, CaptionNeverShowsTheDocumentNameAfterNewOrOpen) {
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(Caption(), "Skelvor");
+    ASSERT_NE(m_app->OpenDocumentFile(MakeFile("field.skv").c_str()), nullptr);
+    EXPECT_EQ(Caption(), "Skelvor");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(AppTest, OpenedFilesJoinTheRecentListMostRecentFirstAcrossRuns) {
+    const std::string a = MakeFile("a.skv"), b = MakeFile("b.skv");
+    for (const std::string& path : {a, b, a})
+        ASSERT_NE(m_app->OpenDocumentFile(path.c_str()), nullptr);
+    const std::vector<CString> first = m_app->RecentFiles();
+    ASSERT_GE(first.size(), 2u);
+    ASSERT_LE(first.size(), 4u);
+    EXPECT_EQ(first[0], a.c_str());
+    EXPECT_EQ(first[1], b.c_str());
+    EXPECT_EQ(std::count(first.begin(), first.end(), CString(a)), 1);
+
+    // The next run reads the same list.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(m_app->RecentFiles(), first);
+}
+
+TEST_F(AppTest, SavingWritesAnEmptyFileAndOpeningItChangesNothing) {
+    const std::string path = m_dir.filePath("saved.skv").toStdString();
+    CDocument* doc = View()->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->DoSave(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof());
+    EXPECT_NE(m_app->OpenDocumentFile(path.c_str()), nullptr);
+    EXPECT_EQ(Caption(), "Skelvor");
+}
+
+TEST_F(AppTest, AFileThatCannotBeOpenedIsReportedAndOpensNothing) {
+    for (const std::string& path :
+         {m_dir.filePath("missing.skv").toStdString(), m_dir.path().toStdString()}) {
+        m_boxes.clear();
+        EXPECT_EQ(m_app->OpenDocumentFile(path.c_str()), nullptr) << path;
+        ASSERT_EQ(m_boxes.size(), 1u) << path;
+        EXPECT_NE(m_boxes[0].text.str().find(path), std::string::npos) << m_boxes[0].text.str();
+        EXPECT_EQ(m_boxes[0].caption, "Skelvor");
+    }
+}
+
+TEST(ShellCommandTest, AMissingFileOnTheCommandLineEndsStartUpWithAFailure) {
+    EnsureQtApp();
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxHook([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    {
+        CSkelvorApp app;
+        app.SetRegistryKey("Tolvane sample Applications");
+        app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RuntimeClassOf<CSkelvorDoc>(),
+                                                  RuntimeClassOf<CFrameWnd>(),
+                                                  RuntimeClassOf<CFrameWnd>()));
+        CCommandLineInfo info;
+        info.Parse(std::vector<CString>{"/nonexistent/dir/none.skv"});
+        EXPECT_FALSE(app.ProcessShellCommand(info));
+        EXPECT_NE(app.ExitCode(), 0);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    }
+    SetMessageBoxHook({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.str().find("/nonexistent/dir/none.skv"), std::string::npos);
+}
+
+struct CommandLineCase {
+    std::vector<const char*> args;
+    int exitCode;
+    const char* stdoutHas;
+    const char* stderrHas;
+};
+
+class BinaryCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(BinaryCommandLineTest, AnswersLikeALinuxProgram) {
+    const CommandLineCase& c = GetParam();
+    QProcess process;
+    QStringList args;
+    for (const char* a : c.args)
+        args << a;
+    process.start(SKELVOR_BINARY, args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode);
+    EXPECT_TRUE(process.readAllStandardOutput().contains(c.stdoutHas));
+    EXPECT_TRUE(process.readAllStandardError().contains(c.stderrHas));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BinaryCommandLineTest,
+                         ::testing::Values(CommandLineCase{{"--version"}, 0, "Skelvor 1.0.0.1", ""},
+                                           CommandLineCase{{"--help"}, 0, "Usage: skelvor", ""},
+                                           CommandLineCase{{"-h"}, 0, "SKELVOR_MIDI_DEVICE", ""},
+                                           CommandLineCase{{"--bogus"}, 2, "", "--bogus"},
+                                           CommandLineCase{{"a.skv", "b.skv"}, 2, "", ""}));
+
+} // namespace

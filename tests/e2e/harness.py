@@ -1,0 +1,197 @@
+"""Runs the real skelvor binary in a real X window (Xvfb) and reads it from outside: the
+caption with xprop, menus, dialogs and message boxes through the accessibility tree (AT-SPI).
+
+Run a script that uses it inside `dbus-run-session`, so that it has a session bus of its own."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+
+def need(*tools):
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        print("skipped: not installed:", " ".join(missing))
+        sys.exit(SKIP)
+
+
+def wait_for(pred, timeout=20.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = pred()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Session:
+    """An X server, a home directory and an accessibility bus for one test script."""
+
+    def __init__(self, out_dir):
+        need("Xvfb", "xprop", "xdotool", "dbus-send")
+        self.out_dir = out_dir
+        os.makedirs(out_dir, exist_ok=True)
+        self.home = tempfile.mkdtemp(prefix="skelvor-e2e-")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.display = ":" + f.readline().strip()
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                        XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                        XDG_RUNTIME_DIR=runtime,
+                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                        SKELVOR_MIDI_DEVICE=os.environ.get("SKELVOR_MIDI_DEVICE", "none"))
+        os.environ.update(DISPLAY=self.display)
+        self._atspi = None
+
+    def close(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def run(self, args, timeout=30, **kw):
+        return subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout, **kw)
+
+    def start(self, binary, *args):
+        return App(self, subprocess.Popen([binary, *args], env=self.env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+
+    def atspi(self):
+        if self._atspi is None:
+            # The bus the application found through the session bus; the root window may name
+            # one left behind by an earlier run, so ask the session bus, as Qt does.
+            address = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                capture_output=True, text=True, check=True).stdout.strip()
+            os.environ["AT_SPI_BUS_ADDRESS"] = address
+            import gi
+            gi.require_version("Atspi", "2.0")
+            from gi.repository import Atspi
+            self._atspi = Atspi
+        return self._atspi
+
+    def screenshot(self, name):
+        path = os.path.join(self.out_dir, name)
+        if shutil.which("import"):
+            subprocess.run(["import", "-window", "root", path], env=self.env, timeout=30)
+        return path
+
+
+class App:
+    def __init__(self, session, process):
+        self.session = session
+        self.process = process
+
+    def window(self):
+        """The id of the top-level window of the program (the frame)."""
+        def find():
+            r = self.session.run(["xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                  "--onlyvisible", "--class", "skelvor"])
+            ids = r.stdout.split()
+            for wid in ids:
+                name = self.session.run(["xprop", "-id", wid, "_NET_WM_NAME"]).stdout
+                if "Qt Selection Owner" not in name:
+                    return wid
+            return None
+        return wait_for(find, what="the program's window")
+
+    def caption(self, wid=None):
+        out = self.session.run(["xprop", "-id", wid or self.window(), "_NET_WM_NAME"]).stdout
+        # _NET_WM_NAME(UTF8_STRING) = "text"
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+
+    def root(self):
+        Atspi = self.session.atspi()
+
+        def find():
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                try:
+                    if app and app.get_process_id() == self.process.pid:
+                        return app
+                except Exception:
+                    pass
+            return None
+        return wait_for(find, what="the program in the accessibility tree")
+
+    def nodes(self, node=None, depth=0):
+        """Every accessible below node (the program by default), depth first."""
+        node = node or self.root()
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is None:
+                continue
+            yield child
+            if depth < 12:
+                yield from self.nodes(child, depth + 1)
+
+    def find(self, role, name=None, timeout=20.0, under=None):
+        def look():
+            for n in self.nodes(under):
+                try:
+                    if n.get_role_name() == role and (name is None or n.get_name() == name):
+                        return n
+                except Exception:
+                    pass
+            return None
+        return wait_for(look, timeout, what="%s %r" % (role, name))
+
+    def names(self, role, under=None):
+        return [n.get_name() for n in self.nodes(under) if n.get_role_name() == role]
+
+    def press(self, node, opens_modal=False):
+        """Presses a button or menu item. An action that opens a modal dialog or box answers only
+        once that closes, so then the call does not wait for the answer."""
+        Atspi = self.session.atspi()
+        action = node.get_action_iface() if hasattr(node, "get_action_iface") else node
+        names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        index = next((i for i, n in enumerate(names) if n in ("press", "click", "activate", "toggle", "Press")), 0)
+        if not opens_modal:
+            action.do_action(index)
+            return
+        Atspi.set_timeout(500, -1)
+        try:
+            action.do_action(index)
+        except Exception:
+            pass
+        finally:
+            Atspi.set_timeout(25000, -1)
+
+    def menu(self, name, opens_modal=False):
+        self.press(self.find("menu item", name), opens_modal)
+
+    def wait_exit(self, timeout=20):
+        return self.process.wait(timeout)
+
+    def kill(self):
+        """Ends the program if it still runs, and passes on what it wrote to stderr."""
+        if self.process.poll() is None:
+            self.process.kill()
+        try:
+            _, err = self.process.communicate(timeout=10)
+        except Exception:
+            err = ""
+        if err:
+            sys.stderr.write(err)

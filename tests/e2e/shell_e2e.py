@@ -1,0 +1,73 @@
+"""The application shell in a real window: the caption, the menu bar, a game started and
+stopped from the menu, the game-over box, Exit, and a file on the command line that cannot be
+opened."""
+
+import argparse
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Session, wait_for  # noqa: E402
+
+TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+
+
+def message_text(app, title):
+    """The text of the message box with that title."""
+    box = app.find("alert", title)
+    labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
+    return box, "\n".join(labels)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    with Session(args.out) as s:
+        app = s.start(args.binary)
+        try:
+            wid = app.window()
+            assert app.caption(wid) == "Skelvor", app.caption(wid)
+            bar = app.find("menu bar")
+            assert app.names("menu item", bar)[:4] == ["Exit", "Start", "Option...", "Help"], \
+                app.names("menu item", bar)
+            assert app.find("menu item", "About Skelvor\tF1")
+
+            app.menu("Start")
+            wait_for(lambda: re.fullmatch("Globes Strat:" + TIME, app.caption(wid)), what="start caption")
+            stop = app.find("menu item", "Stop")
+            s.screenshot("shell-running.png")
+            wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(wid)), timeout=15, what="points caption")
+
+            app.press(stop, opens_modal=True)
+            box, text = message_text(app, "Skelvor")
+            m = re.fullmatch(r"ゲームはオシマイ\n得点は (\d+) だよん", text)
+            assert m, repr(text)
+            assert re.fullmatch("Globes Stop:" + TIME, app.caption(wid)), app.caption(wid)
+            s.screenshot("shell-game-over.png")
+            app.press(app.find("push button", "OK", under=box))
+            app.find("menu item", "Start")
+
+            app.menu("Exit")
+            assert app.wait_exit() == 0
+        finally:
+            app.kill()
+
+        # A file that cannot be opened: the framework's error box, then a failed exit.
+        missing = os.path.join(s.home, "missing.skv")
+        app = s.start(args.binary, missing)
+        try:
+            box, text = message_text(app, "Skelvor")
+            assert missing in text, repr(text)
+            app.press(app.find("push button", "OK", under=box))
+            assert app.wait_exit() != 0
+        finally:
+            app.kill()
+    print("e2e shell: all checks passed")
+
+
+if __name__ == "__main__":
+    main()

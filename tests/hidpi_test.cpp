@@ -1,0 +1,39 @@
+// On a screen with two device pixels per pixel, the surface is shown scaled without smoothing,
+// so a 2x2 dot stays a crisp 4x4 block of its own colour.
+
+#include "platform/CClientDC.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/QtApp.h"
+#include "view/CSkelvorView.h"
+
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace {
+
+// Before the test program's QApplication exists.
+const bool g_scaled = (setenv("QT_SCALE_FACTOR", "2", 1), true);
+
+class HiDpiTest : public GameFixture {};
+
+TEST_F(HiDpiTest, ADotStaysCrispAtTwiceTheScale) {
+    ASSERT_TRUE(g_scaled);
+    QWidget* widget = View()->Widget();
+    ASSERT_DOUBLE_EQ(widget->devicePixelRatioF(), 2.0);
+    View()->m_pClientDC->FillSolidRect(10, 10, 2, 2, 0xFF0000);
+    GdiFlush();
+    QImage shot;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        shot = widget->grab().toImage();
+        return shot.pixelColor(21, 21) == QColor(0, 0, 255);
+    }));
+    for (int y = 18; y < 26; ++y)
+        for (int x = 18; x < 26; ++x) {
+            const bool inside = x >= 20 && x < 24 && y >= 20 && y < 24;
+            EXPECT_EQ(shot.pixelColor(x, y), inside ? QColor(0, 0, 255) : QColor(255, 255, 255))
+                << x << "," << y;
+        }
+}
+
+} // namespace

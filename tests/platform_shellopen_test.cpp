@@ -1,0 +1,116 @@
+#include "platform/ShellOpenChannel.h"
+
+#include "tests/support/QtApp.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <future>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDeadlineMs = 30000;
+
+class ShellOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureQtApp(); }
+
+    // Sends from another thread, as a second process would, while this thread serves.
+    bool SendWhileServing(const ShellOpenChannel& client, const CString& path,
+                          std::size_t expectOpened) {
+        auto sent = std::async(std::launch::async, [&client, path] {
+            return client.SendToRunningInstance(path, kDeadlineMs);
+        });
+        ProcessEventsUntil(
+            [&] {
+                return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                       m_opened.size() >= expectOpened;
+            },
+            kDeadlineMs);
+        return sent.get();
+    }
+    std::string SocketPath() const { return m_home.Path() + "/open.sock"; }
+
+    TempHome m_home;
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(ShellOpenTest, SecondInstanceHandsItsFileToTheFirst) {
+    ShellOpenChannel server;
+    ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(server.GetSocketPath().str()))
+                  .absolutePath()
+                  .toStdString(),
+              m_home.Path());
+
+    struct stat info {};
+    ASSERT_EQ(::stat(server.GetSocketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "others may reach the socket";
+
+    const ShellOpenChannel client;
+    const std::string odd = "/home/u/dir with\nnewline/ファイル \"1\".skv";
+    EXPECT_TRUE(SendWhileServing(client, "/home/u/a.skv", 1));
+    EXPECT_TRUE(SendWhileServing(client, odd, 2));
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"/home/u/a.skv", odd}));
+
+    // Meanwhile a third start without a file finds the socket taken and runs on its own.
+    ShellOpenChannel third;
+    EXPECT_FALSE(third.Listen([](const CString&) {}));
+    EXPECT_TRUE(SendWhileServing(client, "/home/u/b.skv", 3));
+    EXPECT_EQ(m_opened.back(), "/home/u/b.skv");
+}
+
+TEST_F(ShellOpenTest, NobodyListeningMeansFalse) {
+    const ShellOpenChannel client(SocketPath(), getuid());
+    EXPECT_FALSE(client.SendToRunningInstance("/a.skv", kDeadlineMs));
+}
+
+TEST_F(ShellOpenTest, SocketLeftByACrashedInstanceIsReplaced) {
+    // A bound socket whose owner is gone: the file stays, nobody accepts.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    SocketPath().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(SocketPath())));
+
+    const ShellOpenChannel client(SocketPath(), getuid());
+    EXPECT_FALSE(client.SendToRunningInstance("/a.skv", kDeadlineMs));
+    ShellOpenChannel server(SocketPath(), getuid());
+    ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+    EXPECT_TRUE(SendWhileServing(client, "/a.skv", 1));
+    EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
+}
+
+// Each side trusts one user only; a peer of any other user gets nothing.
+TEST_F(ShellOpenTest, PeersOfAnotherUserAreRefused) {
+    const uid_t other = getuid() + 1;
+    {
+        ShellOpenChannel server(SocketPath(), other);
+        ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+        const ShellOpenChannel client(SocketPath(), getuid());
+        EXPECT_FALSE(SendWhileServing(client, "/a.skv", 0));
+    }
+    {
+        ShellOpenChannel server(SocketPath(), getuid());
+        ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+        const ShellOpenChannel client(SocketPath(), other);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(SendWhileServing(client, "/a.skv", 0));
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("another user"), std::string::npos);
+    }
+    EXPECT_TRUE(m_opened.empty());
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#include "tests/support/QtApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+QApplication& EnsureQtApp() {
+    static int argc = 1;
+    static char name[] = "skelvor-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+bool ProcessEventsOnce(int maxMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    QThread::msleep(1);
+    return true;
+}

@@ -1,0 +1,110 @@
+// The view's shared drawing surface: pixels as last painted, the invalid colour outside,
+// clipping, resizing, erasing, and flushes coalesced into one present request.
+
+#include "platform/CClientDC.h"
+#include "platform/CDC.h"
+#include "platform/WindowSurface.h"
+#include "res/Resource.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/QtApp.h"
+#include "view/CSkelvorView.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlue = 0xFF0000;
+
+TEST(WindowSurfaceTest, PixelsReadBackAsPaintedAndInvalidOutside) {
+    WindowSurface surface;
+    surface.Resize(40, 30);
+    EXPECT_EQ(surface.GetBkColor(), kWhite);
+    EXPECT_EQ(surface.GetPixel(0, 0), kWhite);
+    surface.FillSolidRect(CRect(38, 28, 42, 32), kBlue); // clipped at the corner
+    EXPECT_EQ(surface.GetPixel(39, 29), kBlue);
+    EXPECT_EQ(surface.GetPixel(37, 29), kWhite);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {40, 0}, {0, 30}, {40, 30}})
+        EXPECT_EQ(surface.GetPixel(x, y), CLR_INVALID) << x << "," << y;
+    // Every colour reads back exactly, none of them the invalid one.
+    surface.FillSolidRect(CRect(0, 0, 1, 1), 0x123456);
+    EXPECT_EQ(surface.GetPixel(0, 0), 0x123456u);
+}
+
+TEST(WindowSurfaceTest, ResizeKeepsTheCommonPartAndErasesTheNewArea) {
+    WindowSurface surface;
+    surface.Resize(10, 10);
+    surface.FillSolidRect(CRect(0, 0, 10, 10), kBlue);
+    surface.Resize(20, 5);
+    EXPECT_EQ(surface.GetPixel(9, 4), kBlue);
+    EXPECT_EQ(surface.GetPixel(10, 0), kWhite);
+    EXPECT_EQ(surface.GetPixel(0, 5), CLR_INVALID);
+    surface.Erase();
+    EXPECT_EQ(surface.GetPixel(9, 4), kWhite);
+}
+
+TEST(WindowSurfaceTest, ManyFlushesFromManyThreadsMakeOnePresentRequest) {
+    WindowSurface surface;
+    surface.Resize(100, 100);
+    surface.TakeChanged();
+    std::atomic<int> requests{0};
+    surface.SetPresentRequest([&] { requests.fetch_add(1); });
+    std::vector<std::thread> painters;
+    for (int t = 0; t < 4; ++t)
+        painters.emplace_back([&surface, t] {
+            for (int i = 0; i < 200; ++i) {
+                surface.FillSolidRect(CRect(t * 10, i % 50, t * 10 + 2, i % 50 + 2), kBlue);
+                surface.Flush();
+            }
+        });
+    for (auto& p : painters)
+        p.join();
+    EXPECT_EQ(requests.load(), 1);
+    const QRegion changed = surface.TakeChanged();
+    EXPECT_TRUE(changed.contains(QPoint(31, 49)));
+    EXPECT_FALSE(changed.contains(QPoint(99, 99)));
+    // After the changes were taken, the next flush asks again; a flush with nothing drawn does not.
+    surface.Flush();
+    EXPECT_EQ(requests.load(), 1);
+    surface.FillSolidRect(CRect(0, 0, 1, 1), kBlue);
+    surface.Flush();
+    EXPECT_EQ(requests.load(), 2);
+}
+
+class ViewSurfaceTest : public GameFixture {};
+
+TEST_F(ViewSurfaceTest, ClientDCDrawsOnTheViewAndStartErasesTheField) {
+    CClientDC* dc = View()->m_pClientDC;
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(View()->m_crBack, kWhite);
+    CRect client;
+    View()->GetClientRect(&client);
+    ASSERT_GT(client.Width(), 100);
+    EXPECT_EQ(GetPixel(dc->GetSafeHdc(), client.right, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(dc->GetSafeHdc(), client.right - 1, client.bottom - 1), kWhite);
+
+    dc->FillSolidRect(10, 10, 2, 2, kBlue);
+    EXPECT_TRUE(GdiFlush());
+    EXPECT_EQ(dc->GetPixel(11, 11), kBlue);
+    Command(ID_STARTSTOP); // the field starts clean
+    EXPECT_EQ(dc->GetPixel(11, 11), kWhite);
+    Command(ID_STARTSTOP);
+}
+
+TEST_F(ViewSurfaceTest, FlushedDrawingIsPresentedOnTheWidget) {
+    CClientDC* dc = View()->m_pClientDC;
+    dc->FillSolidRect(20, 20, 2, 2, kBlue);
+    GdiFlush();
+    QWidget* widget = View()->Widget();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const QImage shot = widget->grab().toImage();
+        return shot.pixelColor(21, 21) == QColor(0, 0, 255);
+    }));
+}
+
+} // namespace

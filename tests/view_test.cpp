@@ -1,0 +1,127 @@
+// The play field view's game control: the Start/Stop toggle, captions, the timer's globe count
+// and the arrow keys.
+
+#include "platform/CFrameWnd.h"
+#include "res/Resource.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/QtApp.h"
+#include "view/CSkelvorView.h"
+
+#include <regex>
+
+namespace {
+
+class ViewTest : public GameFixture {};
+
+bool Matches(const CString& text, const char* pattern) {
+    return std::regex_match(text.str(), std::regex(pattern));
+}
+
+TEST_F(ViewTest, StartAndStopToggleMenuCaptionAndShowPoints) {
+    EXPECT_EQ(Caption(), "Skelvor");
+    EXPECT_EQ(StartStopText(), "&Start");
+
+    Command(ID_STARTSTOP);
+    EXPECT_TRUE(View()->IsRunning());
+    EXPECT_EQ(StartStopText(), "&Stop");
+    EXPECT_TRUE(Matches(Caption(), "Globes Strat:[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))
+        << Caption().str();
+
+    View()->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_TRUE(Matches(Caption(), "Points:[0-9]+")) << Caption().str();
+
+    Command(ID_STARTSTOP);
+    EXPECT_FALSE(View()->IsRunning());
+    EXPECT_EQ(StartStopText(), "&Start");
+    EXPECT_TRUE(Matches(Caption(), "Globes Stop:[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))
+        << Caption().str();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const long points = View()->m_lPoints.load();
+    EXPECT_EQ(m_boxes[0].text.str(),
+              "ゲームはオシマイ\r\n得点は " + std::to_string(points) + " だよん");
+    EXPECT_EQ(m_boxes[0].caption, "Skelvor");
+    EXPECT_EQ(m_boxes[0].type, MB_OK);
+}
+
+TEST_F(ViewTest, QueuedStartStopTogglesByStateSoASecondOneStartsANewGame) {
+    Command(ID_STARTSTOP);
+    ASSERT_TRUE(View()->IsRunning());
+    // Two collision notices queued from a worker: the first ends the game, the second starts one.
+    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_boxes.size() == 1 && View()->IsRunning(); }));
+    EXPECT_EQ(StartStopText(), "&Stop");
+    EXPECT_TRUE(Matches(Caption(), "Globes Strat:.*"));
+    Command(ID_STARTSTOP);
+}
+
+TEST_F(ViewTest, TimerAddsGlobesUpToTheLimitAndAlwaysWritesPoints) {
+    View()->m_nMaxGlobes = 2;
+    Command(ID_STARTSTOP);
+    for (int tick = 0; tick < 4; ++tick)
+        View()->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_EQ(View()->GlobesCreated(), 2);
+    // A higher limit lets the game in progress get more.
+    View()->m_nMaxGlobes = 3;
+    View()->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_EQ(View()->GlobesCreated(), 3);
+    Command(ID_STARTSTOP);
+    EXPECT_EQ(View()->GlobesCreated(), 3);
+    Command(ID_STARTSTOP);
+    EXPECT_EQ(View()->GlobesCreated(), 0);
+    Command(ID_STARTSTOP);
+}
+
+struct KeyCase {
+    int dx, dy;
+    UINT key;
+    int wantDx, wantDy;
+};
+
+class ArrowKeyTest : public GameFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ArrowKeyTest, ChangesTheStoredDirection) {
+    const KeyCase c = GetParam();
+    View()->m_dx = c.dx;
+    View()->m_dy = c.dy;
+    View()->SendMessage(WM_KEYDOWN, c.key, 1);
+    EXPECT_EQ(View()->m_dx.load(), c.wantDx);
+    EXPECT_EQ(View()->m_dy.load(), c.wantDy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArrowKeyTest,
+                         ::testing::Values(
+                             // Moving that way already: go straight along the axis.
+                             KeyCase{1, 1, VK_RIGHT, 1, 0}, KeyCase{-1, 1, VK_DOWN, 0, 1},
+                             KeyCase{1, -1, VK_UP, 0, -1},
+                             // The opposite way: stop along the axis.
+                             KeyCase{1, 1, VK_UP, 1, 0}, KeyCase{0, -1, VK_DOWN, 0, 0},
+                             KeyCase{1, 1, VK_LEFT, 0, 1},
+                             // Standing on the axis: start that way.
+                             KeyCase{1, 0, VK_UP, 1, -1}, KeyCase{0, 0, VK_LEFT, -1, 0},
+                             // Other keys change nothing.
+                             KeyCase{1, 1, 'A', 1, 1}, KeyCase{1, 1, VK_RETURN, 1, 1}));
+
+TEST_F(ViewTest, ArrowKeysFromTheStartDirectionFollowTheExample) {
+    Command(ID_STARTSTOP);
+    const std::pair<UINT, std::pair<int, int>> steps[] = {
+        {VK_RIGHT, {1, 0}}, {VK_UP, {1, -1}}, {VK_UP, {0, -1}}, {VK_DOWN, {0, 0}}};
+    for (const auto& [key, want] : steps) {
+        View()->SendMessage(WM_KEYDOWN, key, 1);
+        EXPECT_EQ(std::make_pair(View()->m_dx.load(), View()->m_dy.load()), want);
+    }
+    Command(ID_STARTSTOP);
+}
+
+TEST_F(ViewTest, StartResetsDirectionAndPoints) {
+    View()->m_dx = -1;
+    View()->m_dy = 0;
+    View()->m_lPoints = 77;
+    Command(ID_STARTSTOP);
+    EXPECT_EQ(View()->m_dx.load(), 1);
+    EXPECT_EQ(View()->m_dy.load(), 1);
+    Command(ID_STARTSTOP);
+}
+
+} // namespace
