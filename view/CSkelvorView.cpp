@@ -114,22 +114,14 @@ void CSkelvorView::StartGame() {
     m_nGlobes = 0;
     SpawnThread(kRunner, 1, 1);
     SetTimer(kTimerId, kTimerPeriodMs, nullptr);
-    if (CFrameWnd* frame = GetParentFrame()) {
-        if (CMenu* menu = frame->GetMenu())
-            menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Stop");
-        frame->DrawMenuBar();
-    }
+    SetStartStopText("&Stop");
     m_bRunning = TRUE;
 }
 
 void CSkelvorView::EndGame() {
     SetCaption("Globes Stop:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     StopAllThreads();
-    if (CFrameWnd* frame = GetParentFrame()) {
-        if (CMenu* menu = frame->GetMenu())
-            menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Start");
-        frame->DrawMenuBar();
-    }
+    SetStartStopText("&Start");
     m_bRunning = FALSE;
     CString text;
     text.Format(kGameOverText, long(m_lPoints.load(std::memory_order_relaxed)));
@@ -193,6 +185,15 @@ void CSkelvorView::SpawnThread(int kind, int x, int y) {
 void CSkelvorView::StopAllThreads() {
     while (!m_threads.IsEmpty())
         m_threads.RemoveHead()->StopThread();
+}
+
+void CSkelvorView::SetStartStopText(const char* text) {
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    if (CMenu* menu = frame->GetMenu())
+        menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, text);
+    frame->DrawMenuBar();
 }
 
 void CSkelvorView::SetCaption(const CString& text) {

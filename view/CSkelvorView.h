@@ -66,4 +66,6 @@ private:
     void StartGame();
     void EndGame();
     void SetCaption(const CString& text);
+    // The text of the Start/Stop menu command, and the menu bar redrawn.
+    void SetStartStopText(const char* text);
 };
