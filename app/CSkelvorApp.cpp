@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CSkelvorDoc.h"
+#include "dialogs/CAboutBox.h"
 #include "platform/CCommandLineInfo.h"
 #include "platform/CSingleDocTemplate.h"
 #include "res/Resource.h"
@@ -49,4 +50,7 @@ BOOL CSkelvorApp::InitInstance() {
     return TRUE;
 }
 
-void CSkelvorApp::OnAppAbout() {}
+void CSkelvorApp::OnAppAbout() {
+    CAboutBox aboutDlg;
+    aboutDlg.DoModal();
+}

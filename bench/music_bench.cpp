@@ -8,8 +8,8 @@
 
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
+#include "platform/Beep.h"
 #include "platform/Kernel.h"
-#include "platform/MessageBeep.h"
 #include "platform/MidiOut.h"
 
 #include "tests/RecordingMidiDevice.h"

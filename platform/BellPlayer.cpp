@@ -1,9 +1,9 @@
 #include "platform/BellPlayer.h"
 
+#include "platform/MainThreadQueue.h"
 #include "platform/SoundLibraries.h"
 
 #include <QApplication>
-#include <QMetaObject>
 
 #include <canberra.h>
 
@@ -52,16 +52,11 @@ void BellPlayer::Loop() {
                                                        CA_PROP_EVENT_DESCRIPTION, "Collision",
                                                        nullptr) == CA_SUCCESS;
         if (!played) {
-            // QApplication::beep talks to the window system: only the GUI thread may call it.
-            if (QCoreApplication* app = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(
-                    app,
-                    [this] {
-                        QApplication::beep();
-                        m_windowSystemBells.fetch_add(1);
-                    },
-                    Qt::QueuedConnection);
-            }
+            // QApplication::beep talks to the window system: only the main thread may call it.
+            RunOnMainThread([this] {
+                QApplication::beep();
+                m_windowSystemBells.fetch_add(1);
+            });
         }
         m_played.fetch_add(1);
         lock.lock();

@@ -1,7 +1,7 @@
 #pragma once
 // Platform-internal: the thread that plays the desktop's bell, so that whoever beeps only queues
 // the sound. The sound theme's "bell" through libcanberra; where that cannot play, the window
-// system's bell, rung on the GUI thread.
+// system's bell, rung on the main thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,7 +22,7 @@ public:
     // play add nothing.
     void Ring();
 
-    // Any thread. Rings played so far, and window-system bells rung so far (on the GUI thread).
+    // Any thread. Rings played so far, and window-system bells rung so far (on the main thread).
     unsigned Played() const { return m_played.load(); }
     unsigned WindowSystemBells() const { return m_windowSystemBells.load(); }
 

@@ -5,6 +5,9 @@
 #include "platform/CObject.h"
 #include "platform/CRect.h"
 
+class CBitmap;
+class CGdiObject;
+
 class CDC : public CObject {
 public:
     CDC() = default;
@@ -24,6 +27,21 @@ public:
     COLORREF GetPixel(int x, int y) const;
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
 
+    // Any thread. Makes this wrapper hold a new memory context compatible with dc's (dc may be
+    // null); the wrapper deletes it. FALSE on failure or when the wrapper holds a context.
+    BOOL CreateCompatibleDC(CDC* dc);
+    // Deletes the memory context this wrapper made; FALSE if it holds none of its own.
+    BOOL DeleteDC();
+    // Any thread. Selects a bitmap into a memory context: the wrapper of the object it replaces
+    // (valid until the next selection on this thread when no wrapper holds it), or null on
+    // failure. An empty bitmap, or a context that is no memory context, always fails.
+    static CGdiObject* SelectGdiObject(HDC hdc, HGDIOBJ object);
+    CGdiObject* SelectObject(CGdiObject* object);
+    CBitmap* SelectObject(CBitmap* bitmap);
+    // Any thread. Copies width × height pixels from (xSrc, ySrc) of source to (x, y) of this
+    // context, clipped to both. Only SRCCOPY (the pixels as they are) is supported.
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
+
     HDC m_hDC = nullptr;
 
 protected:
@@ -34,5 +52,9 @@ protected:
 COLORREF GetBkColor(HDC hdc);
 // Any thread. The colour of the pixel as last painted; CLR_INVALID outside the drawable area.
 COLORREF GetPixel(HDC hdc, int x, int y);
+// Any thread. A new memory context compatible with hdc (which may be null), or null.
+HDC CreateCompatibleDC(HDC hdc);
+// Any thread. Deletes a memory context made by CreateCompatibleDC.
+BOOL DeleteDC(HDC hdc);
 // Any thread. Completes the drawing done so far and hands it to the GUI thread to present.
 BOOL GdiFlush();

@@ -73,6 +73,7 @@ public:
     std::condition_variable m_gate;
     bool m_started = false; // guarded by m_gateMutex: the thread has published its id
     bool m_resumed = false; // guarded by m_gateMutex
+    std::mutex m_tidMutex;  // held while the id is used, so that it stays this thread's
     std::atomic<long> m_tid{0};
     std::atomic<int> m_priority{THREAD_PRIORITY_NORMAL};
     int m_baseNice = 0;
@@ -104,6 +105,11 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT, void*) {
                 Run();
             ExitInstance();
             Delete(); // may delete this object: touch only control from here on
+            {
+                // The system may hand this id to a new thread once this one is gone.
+                std::lock_guard tid(control->m_tidMutex);
+                control->m_tid.store(0, std::memory_order_relaxed);
+            }
             control->Signal();
             control->Release();
         });
@@ -138,18 +144,25 @@ long CWinThread::ThreadId() const {
 BOOL CWinThread::SetThreadPriority(int priority) {
     if (!m_control || !IsPriorityLevel(priority))
         return FALSE;
+    std::lock_guard tidLock(m_control->m_tidMutex);
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
+    if (tid == 0)
+        return FALSE;
     sched_param param{};
     if (priority == THREAD_PRIORITY_IDLE) {
         if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0)
             return FALSE;
     } else {
         const int nice = std::clamp(m_control->m_baseNice + NiceOffset(priority), -20, 19);
-        if (m_control->m_priority.load() == THREAD_PRIORITY_IDLE &&
-            sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
+        const bool wasIdle = m_control->m_priority.load() == THREAD_PRIORITY_IDLE;
+        if (wasIdle && sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
             return FALSE;
-        if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0)
+        if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0) {
+            // Refused (a raise needs CAP_SYS_NICE): the thread keeps the level it had.
+            if (wasIdle)
+                sched_setscheduler(tid, SCHED_IDLE, &param);
             return FALSE;
+        }
     }
     m_control->m_priority.store(priority);
     return TRUE;

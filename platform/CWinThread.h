@@ -29,7 +29,13 @@ public:
     BOOL CreateThread(DWORD createFlags = 0, UINT stackSize = 0, void* security = nullptr);
     // Main thread. The previous suspend count, or 0xFFFFFFFF on failure.
     DWORD ResumeThread();
-    // Any thread. One of the seven THREAD_PRIORITY_ levels; FALSE if the system refused it.
+    // Any thread. One of the seven THREAD_PRIORITY_ levels, acting on the system thread's own
+    // scheduling: the six upper levels are nice values relative to the process's nice at
+    // CreateThread (TIME_CRITICAL -15, HIGHEST -10, ABOVE_NORMAL -5, NORMAL 0, BELOW_NORMAL +5,
+    // LOWEST +10, clamped to -20..19; five nice steps are about a threefold CPU share), IDLE is
+    // the SCHED_IDLE class. FALSE, with the thread's priority unchanged, for a value that is no
+    // level, a thread that has ended, or a raise the system refuses (a nice value below the
+    // process's needs CAP_SYS_NICE or RLIMIT_NICE).
     BOOL SetThreadPriority(int priority);
     int GetThreadPriority() const;
 

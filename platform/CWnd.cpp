@@ -2,13 +2,21 @@
 
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
+#include "platform/HeldDelivery.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WindowBridge.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
+
+namespace {
+std::set<const CWnd*> g_liveWindows; // windows with a bridge; main thread only
+} // namespace
 
 const CRuntimeClass CWnd::runtimeClass{"CWnd", nullptr, &CCmdTarget::runtimeClass};
 
@@ -20,16 +28,32 @@ QEvent::Type PostedMessageEvent::EventType() {
 bool WindowBridge::event(QEvent* event) {
     if (event->type() == PostedMessageEvent::EventType()) {
         const auto* posted = static_cast<PostedMessageEvent*>(event);
-        m_wnd->SendMessage(posted->m_message, posted->m_wParam, posted->m_lParam);
+        DeliverWhenFree([bridge = QPointer<WindowBridge>(this), message = posted->m_message,
+                         wParam = posted->m_wParam, lParam = posted->m_lParam] {
+            if (bridge)
+                bridge->m_wnd->SendMessage(message, wParam, lParam);
+        });
         return true;
     }
     return QObject::event(event);
 }
 
 void WindowBridge::timerEvent(QTimerEvent* event) {
-    const auto it = m_timerIds.find(event->timerId());
-    if (it != m_timerIds.end())
-        m_wnd->SendMessage(WM_TIMER, WPARAM(it->second), 0);
+    const int qtTimer = event->timerId();
+    if (!m_timerIds.count(qtTimer) || m_heldTimers.count(qtTimer))
+        return;
+    // Ticks that come while delivery is held make one tick, as a timer's do in a queue; a
+    // timer killed meanwhile delivers none.
+    if (DeliveryHeld())
+        m_heldTimers.insert(qtTimer);
+    DeliverWhenFree([bridge = QPointer<WindowBridge>(this), qtTimer] {
+        if (!bridge)
+            return;
+        bridge->m_heldTimers.erase(qtTimer);
+        const auto it = bridge->m_timerIds.find(qtTimer);
+        if (it != bridge->m_timerIds.end())
+            bridge->m_wnd->SendMessage(WM_TIMER, WPARAM(it->second), 0);
+    });
 }
 
 CWnd::CWnd() = default;
@@ -47,8 +71,18 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     WindowBridge* target = m_postTarget.load(std::memory_order_acquire);
     if (!target)
         return FALSE;
-    QCoreApplication::postEvent(target, new PostedMessageEvent(message, wParam, lParam));
-    return TRUE;
+    if (IsMainThread()) {
+        QCoreApplication::postEvent(target, new PostedMessageEvent(message, wParam, lParam));
+        return TRUE;
+    }
+    // From a worker the message is queued by the main thread itself, into the same event queue,
+    // if the window is still there by then.
+    return RunOnMainThread([this, message, wParam, lParam] {
+        if (g_liveWindows.count(this) && m_bridge)
+            QCoreApplication::postEvent(m_bridge, new PostedMessageEvent(message, wParam, lParam));
+    })
+               ? TRUE
+               : FALSE;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -98,6 +132,8 @@ void CWnd::AttachWidget(QWidget* widget, CWnd* parent) {
     if (parent)
         parent->AddChild(this);
     m_bridge = new WindowBridge(this);
+    g_liveWindows.insert(this);
+    InstallMainThreadQueue();
     m_postTarget.store(m_bridge, std::memory_order_release);
 }
 
@@ -127,6 +163,7 @@ void CWnd::DestroyTree() {
     m_timers.clear();
     // Posted messages still queued for this window go with its bridge.
     m_postTarget.store(nullptr, std::memory_order_release);
+    g_liveWindows.erase(this);
     delete m_bridge;
     m_bridge = nullptr;
     OnDestroyWindow();

@@ -24,8 +24,11 @@ BOOL CloseHandle(HANDLE object);
 struct CRITICAL_SECTION {
     std::mutex mutex;
 };
+// Main thread, once, before any thread uses the section.
 void InitializeCriticalSection(CRITICAL_SECTION* section);
+// Any thread, not holding the section already.
 void EnterCriticalSection(CRITICAL_SECTION* section);
+// Any thread, holding the section.
 void LeaveCriticalSection(CRITICAL_SECTION* section);
 
 // Any thread.

@@ -2,7 +2,9 @@
 
 #include "platform/CWinApp.h"
 #include "platform/CWnd.h"
+#include "platform/HeldDelivery.h"
 #include "platform/KernelObject.h"
+#include "platform/MainThreadQueue.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -26,11 +29,19 @@ std::mutex g_pendingMutex;
 std::deque<PendingBox*> g_pending; // guarded by g_pendingMutex
 
 int ShowOnMainThread(const MessageBoxRequest& request) {
+    // A worker's box holds the program's own messages: the main thread may be waiting for that
+    // worker, and a handler run from the box's event loop could wait for it too.
+    std::optional<DeliveryHold> hold;
+    if (request.fromWorker)
+        hold.emplace();
     if (g_hook)
         return g_hook(request);
     QString text = QString::fromStdString(request.text.str());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
+    // Over an open modal dialog the box belongs to the dialog, so it stays in front of it.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && request.owner)
+        parent = request.owner->Widget();
     if (!parent)
         parent = QApplication::activeWindow();
     QMessageBox box(parent);
@@ -95,9 +106,10 @@ int ShowMessageBox(MessageBoxRequest request) {
         std::lock_guard lock(g_pendingMutex);
         g_pending.push_back(&box);
     }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { ServePendingMessageBoxes(); }, Qt::QueuedConnection);
+    if (!RunOnMainThread([] { ServePendingMessageBoxes(); }))
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { ServePendingMessageBoxes(); }, Qt::QueuedConnection);
     NotifyMainThreadWaiters();
     return answer.get();
 }

@@ -2,13 +2,22 @@
 
 #include "platform/CDC.h"
 #include "platform/CView.h"
+#include "platform/HeldDelivery.h"
+#include "platform/MainThreadQueue.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
+#include <set>
+
 std::atomic<std::uint64_t> ViewWidget::s_presents{0};
+
+namespace {
+std::set<const ViewWidget*> g_liveWidgets; // main thread only
+}
 
 UINT VirtualKeyFromQt(int qtKey) {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
@@ -50,14 +59,19 @@ ViewWidget::ViewWidget(CView* view, QWidget* parent) : QWidget(parent), m_view(v
     m_presentTimer.setSingleShot(true);
     connect(&m_presentTimer, &QTimer::timeout, this, [this] { Present(); });
     m_sinceLastPresent.start();
+    g_liveWidgets.insert(this);
+    InstallMainThreadQueue();
     // Runs on the flushing thread: only queue the work for the GUI thread.
     m_surface.SetPresentRequest([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { SchedulePresent(); }, Qt::QueuedConnection);
+        RunOnMainThread([this] {
+            if (g_liveWidgets.count(this))
+                SchedulePresent();
+        });
     });
 }
 
 ViewWidget::~ViewWidget() {
+    g_liveWidgets.erase(this);
     m_surface.SetPresentRequest({});
 }
 
@@ -111,6 +125,9 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const LPARAM flags = 1 | (event->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
-    m_view->SendMessage(WM_KEYDOWN, vk, flags);
+    DeliverWhenFree([widget = QPointer<ViewWidget>(this), vk, flags] {
+        if (widget && widget->m_view)
+            widget->m_view->SendMessage(WM_KEYDOWN, vk, flags);
+    });
     event->accept();
 }

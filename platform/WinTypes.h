@@ -50,6 +50,10 @@ class DeviceContext;
 using HDC = DeviceContext*;
 class CWnd;
 using HWND = CWnd*;
+// A drawing object (a bitmap) that can be selected into a memory context.
+class GdiObject;
+using HGDIOBJ = GdiObject*;
+using HBITMAP = GdiObject*;
 
 // Window messages.
 inline constexpr UINT WM_CREATE = 0x0001;
@@ -74,6 +78,9 @@ inline constexpr UINT VK_INSERT = 0x2D;
 inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F6 = 0x75;
+
+// Raster operation of BitBlt: the source pixels as they are.
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
 
 // Message boxes.
 inline constexpr UINT MB_OK = 0x0;

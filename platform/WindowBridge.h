@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <map>
+#include <set>
 
 class CWnd;
 
@@ -35,4 +36,5 @@ protected:
 private:
     CWnd* m_wnd;
     std::map<int, UINT_PTR> m_timerIds;
+    std::set<int> m_heldTimers; // timers with a tick kept back (HeldDelivery.h)
 };

@@ -10,5 +10,12 @@ inline constexpr UINT IDD_OPTION = 148;
 inline constexpr UINT IDB_GLOBE_FIRST = 130; // globe frames 130 to 147
 inline constexpr int kGlobeFrames = 18;
 
+// Controls of the Option dialog.
+inline constexpr UINT IDC_GLOBES = 1000;
+inline constexpr UINT IDC_SPIN = 1001;
+inline constexpr UINT IDC_GLOBE_PRIORITY = 1002;
+inline constexpr UINT IDC_RUNNER_PRIORITY = 1003;
+inline constexpr UINT IDC_PRIORITY_HELP = 1004;
+
 inline constexpr UINT ID_STARTSTOP = 32785;
 inline constexpr UINT ID_OPTION = 32795;

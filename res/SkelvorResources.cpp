@@ -1,5 +1,6 @@
 #include "res/SkelvorResources.h"
 
+#include "res/Dialogs.h"
 #include "res/EmbeddedResources.h"
 #include "res/Resource.h"
 
@@ -36,6 +37,7 @@ CResourceModule Build() {
                                               {VK_F6, Acc::None, ID_NEXT_PANE},
                                               {VK_F6, Acc::Shift, ID_PREV_PANE},
                                           });
+    AddDialogs(module);
     AddEmbeddedResources(module);
     return module;
 }

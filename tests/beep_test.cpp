@@ -1,5 +1,6 @@
+#include "platform/Beep.h"
 #include "platform/BellPlayer.h"
-#include "platform/MessageBeep.h"
+#include "platform/MainThreadQueue.h"
 #include "tests/support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,11 @@ template <typename Condition> bool WaitUntil(Condition condition) {
     return true;
 }
 
-TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheGuiThread) {
+TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheMainThread) {
     // No sound server, so the theme's bell cannot play and the window system's bell stands in.
     setenv("PULSE_SERVER", "unix:/nonexistent/skelvor-test", 1);
     EnsureQtApp();
+    InstallMainThreadQueue();
 
     EXPECT_EQ(MessageBeep(1), FALSE);
     constexpr int kThreads = 4;
@@ -45,7 +47,7 @@ TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheGuiThread) {
     ASSERT_TRUE(WaitUntil([&] { return bell.Played() >= 1; }));
     // Rings that came while one was waiting were folded into it.
     EXPECT_LE(bell.Played(), unsigned(kThreads * kRings));
-    // Only the GUI thread's event loop rings the window system's bell.
+    // Only the main thread's event loop rings the window system's bell.
     EXPECT_EQ(bell.WindowSystemBells(), 0u);
     ASSERT_TRUE(ProcessEventsUntil([&] { return bell.WindowSystemBells() >= 1; }, 30000));
 }

@@ -1,14 +1,19 @@
 #include "view/CSkelvorView.h"
 
+#include "dialogs/COptionDialog.h"
 #include "music/MusicThread.h"
 #include "platform/CClientDC.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
+#include "platform/CRuntime.h"
 #include "platform/CTime.h"
 #include "res/Resource.h"
+#include "threads/CAnimThread.h"
+#include "threads/CRunnerThread.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 namespace {
 
@@ -39,6 +44,7 @@ const CRuntimeClass CSkelvorView::runtimeClass{"CSkelvorView", &CreateObjectOf<C
 CSkelvorView::CSkelvorView() = default;
 
 CSkelvorView::~CSkelvorView() {
+    StopAllThreads();
     delete m_pClientDC;
 }
 
@@ -67,13 +73,14 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
         return -1;
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
-    std::srand(unsigned(std::time(nullptr)));
+    crt::srand(unsigned(std::time(nullptr)));
     StartMusic();
     return 0;
 }
 
 void CSkelvorView::OnDestroy() {
     StopMusic();
+    StopAllThreads();
     delete m_pClientDC;
     m_pClientDC = nullptr;
     Default();
@@ -88,7 +95,18 @@ void CSkelvorView::OnStartStop() {
     }
 }
 
-void CSkelvorView::OnOption() {}
+void CSkelvorView::OnOption() {
+    COptionDialog dialog;
+    dialog.m_nRunnerPriority = m_nRunnerPriority;
+    dialog.m_nGlobePriority = m_nGlobePriority;
+    dialog.m_nGlobes = m_nMaxGlobes;
+    // Threads already running keep their priorities; the values apply to threads created later.
+    if (dialog.DoModal() == IDOK) {
+        m_nRunnerPriority = dialog.m_nRunnerPriority;
+        m_nGlobePriority = dialog.m_nGlobePriority;
+        m_nMaxGlobes = dialog.m_nGlobes;
+    }
+}
 
 void CSkelvorView::StartGame() {
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -97,22 +115,16 @@ void CSkelvorView::StartGame() {
     m_lPoints.store(0, std::memory_order_relaxed);
     SetCaption("Globes Strat:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     m_nGlobes = 0;
+    SpawnThread(kRunner, 1, 1);
     SetTimer(kTimerId, kTimerPeriodMs, nullptr);
-    if (CFrameWnd* frame = GetParentFrame()) {
-        if (CMenu* menu = frame->GetMenu())
-            menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Stop");
-        frame->DrawMenuBar();
-    }
+    SetStartStopText("&Stop");
     m_bRunning = TRUE;
 }
 
 void CSkelvorView::EndGame() {
     SetCaption("Globes Stop:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
-    if (CFrameWnd* frame = GetParentFrame()) {
-        if (CMenu* menu = frame->GetMenu())
-            menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, "&Start");
-        frame->DrawMenuBar();
-    }
+    StopAllThreads();
+    SetStartStopText("&Start");
     m_bRunning = FALSE;
     CString text;
     text.Format(kGameOverText, long(m_lPoints.load(std::memory_order_relaxed)));
@@ -125,6 +137,7 @@ void CSkelvorView::OnTimer(UINT_PTR) {
     SetCaption(caption);
     if (m_nGlobes < m_nMaxGlobes) {
         ++m_nGlobes;
+        SpawnThread(kGlobe, 0, 0);
         Default();
     }
 }
@@ -151,6 +164,39 @@ void CSkelvorView::OnKeyDown(UINT ch, UINT, UINT) {
         break;
     }
     Default();
+}
+
+void CSkelvorView::SpawnThread(int kind, int x, int y) {
+    HDC hdc = m_pClientDC ? m_pClientDC->GetSafeHdc() : nullptr;
+    CGDIThread* thread = nullptr;
+    if (kind == kGlobe)
+        thread = new (std::nothrow) CAnimThread(this, hdc, x, y);
+    else
+        thread = new (std::nothrow) CRunnerThread(this, hdc, x, y);
+    if (!thread)
+        return;
+    thread->m_pThreadParams = nullptr;
+    if (!thread->CreateThread(CREATE_SUSPENDED)) {
+        delete thread;
+        return;
+    }
+    m_threads.AddTail(thread);
+    thread->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
+    thread->ResumeThread();
+}
+
+void CSkelvorView::StopAllThreads() {
+    while (!m_threads.IsEmpty())
+        m_threads.RemoveHead()->StopThread();
+}
+
+void CSkelvorView::SetStartStopText(const char* text) {
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    if (CMenu* menu = frame->GetMenu())
+        menu->ModifyMenu(ID_STARTSTOP, MF_BYCOMMAND | MF_STRING, ID_STARTSTOP, text);
+    frame->DrawMenuBar();
 }
 
 void CSkelvorView::SetCaption(const CString& text) {

@@ -3,11 +3,14 @@
 // timer tick, steers the runner from the arrow keys and writes the frame's caption. What shows
 // on the field is drawn by the drawing threads on the view's shared surface.
 
+#include "platform/CObList.h"
+#include "platform/CTypedPtrList.h"
 #include "platform/CView.h"
 
 #include <atomic>
 
 class CClientDC;
+class CGDIThread;
 
 class CSkelvorView : public CView {
 public:
@@ -25,9 +28,14 @@ public:
     BOOL IsRunning() const { return m_bRunning; }
     int GlobesCreated() const { return m_nGlobes; }
 
+    // The kinds of drawing thread that SpawnThread makes; any kind but a globe is a runner.
+    enum ThreadKind { kRunner = 1, kGlobe = 2 };
+
     CClientDC* m_pClientDC = nullptr; // the shared drawing surface, OnCreate to OnDestroy
-    int m_nRunnerPriority = 0;        // THREAD_PRIORITY_NORMAL
-    int m_nGlobePriority = -1;        // THREAD_PRIORITY_BELOW_NORMAL
+    // The live drawing threads in creation order, owned by the view. Main thread only.
+    CTypedPtrList<CObList, CGDIThread*> m_threads{10};
+    int m_nRunnerPriority = 0; // THREAD_PRIORITY_NORMAL
+    int m_nGlobePriority = -1; // THREAD_PRIORITY_BELOW_NORMAL
     // Written by the main thread (arrow keys, StartGame), read by the runner thread.
     std::atomic<int> m_dx{0};
     std::atomic<int> m_dy{0};
@@ -47,8 +55,17 @@ public:
     void OnTimer(UINT_PTR id);
     void OnKeyDown(UINT ch, UINT repeat, UINT flags);
 
+    // Main thread: creates one drawing thread of that kind (a globe ignores x and y), gives it
+    // its priority and starts it; a thread that cannot be made is left out.
+    void SpawnThread(int kind, int x, int y);
+    // Main thread, never holding g_drawLock: stops and deletes every drawing thread, oldest
+    // first, and leaves the list empty.
+    void StopAllThreads();
+
 private:
     void StartGame();
     void EndGame();
     void SetCaption(const CString& text);
+    // The text of the Start/Stop menu command, and the menu bar redrawn.
+    void SetStartStopText(const char* text);
 };

@@ -1,0 +1,331 @@
+// Plays real games on an off-screen view and prints how the drawing threads keep time: the
+// runner's step period and the globes' frame period against their nominal delays, how long each
+// step holds the drawing lock, the GUI thread's repaints, the process's CPU use, the runner's
+// step rate at low priorities while every core is busy, and the longest stop of a game.
+//
+//   game_bench [--seconds N] [--priority-seconds M] [--busy-per-core K]   (defaults 20, 3, 2)
+
+#include "platform/CResourceModule.h"
+#include "platform/CWinThread.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ViewWidget.h"
+#include "res/Resource.h"
+#include "res/SkelvorResources.h"
+#include "threads/CAnimThread.h"
+#include "threads/CGDIThread.h"
+#include "threads/CRunnerThread.h"
+#include "view/CSkelvorView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kGlobes = 10;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// Collects the steps; called on the drawing threads after they released the lock.
+class Recorder : public StepObserver {
+public:
+    void OnStep(const CGDIThread& thread, int delayMs, Clock::time_point locked,
+                Clock::time_point released) override {
+        const bool runner = thread.IsKindOf(RuntimeClassOf<CRunnerThread>());
+        std::lock_guard lock(m_mutex);
+        const double hold = std::chrono::duration<double, std::micro>(released - locked).count();
+        (runner ? m_runnerHold : m_globeHold).push_back(hold);
+        auto [it, first] = m_last.try_emplace(&thread, locked);
+        if (!first) {
+            const double period =
+                std::chrono::duration<double, std::milli>(locked - it->second).count();
+            (runner ? m_runnerPeriod : m_globePeriod).push_back(period / delayMs);
+            it->second = locked;
+        }
+        if (runner)
+            ++m_runnerSteps;
+    }
+    // Main thread, between games: thread objects may be reused at the same address.
+    void Forget() {
+        std::lock_guard lock(m_mutex);
+        m_last.clear();
+    }
+    long RunnerSteps() {
+        std::lock_guard lock(m_mutex);
+        return m_runnerSteps;
+    }
+    void Reset() {
+        std::lock_guard lock(m_mutex);
+        m_last.clear();
+        m_runnerHold.clear();
+        m_globeHold.clear();
+        m_runnerPeriod.clear();
+        m_globePeriod.clear();
+        m_runnerSteps = 0;
+    }
+
+    std::mutex m_mutex;
+    std::map<const CGDIThread*, Clock::time_point> m_last;
+    std::vector<double> m_runnerHold, m_globeHold, m_runnerPeriod, m_globePeriod;
+    long m_runnerSteps = 0;
+};
+
+// The play field view with each Start/Stop that ends a game timed.
+class BenchView : public CSkelvorView {
+public:
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map{CSkelvorView::GetMessageMap(),
+                                    {MapCommand(ID_STARTSTOP, &BenchView::OnTimedStartStop)}};
+        return &map;
+    }
+    void OnTimedStartStop() {
+        const bool ending = IsRunning();
+        const auto start = Clock::now();
+        OnStartStop();
+        if (ending) {
+            m_longestStop = std::max(m_longestStop, Clock::now() - start);
+            ++m_games;
+        }
+    }
+    Clock::duration m_longestStop{};
+    int m_games = 0;
+};
+
+// Globe frames for a build without the real pictures: a disc on white.
+void AddStandInGlobes(CResourceModule& module) {
+    static std::deque<QByteArray> bytes;
+    for (int i = 0; i < kGlobeFrames; ++i) {
+        QImage image(50, 50, QImage::Format_Indexed8);
+        image.setColorCount(2);
+        image.setColor(0, qRgb(255, 255, 255));
+        image.setColor(1, qRgb(20 + 10 * i, 90, 200));
+        image.fill(0);
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                if ((x - 25) * (x - 25) + (y - 25) * (y - 25) < 400)
+                    image.setPixel(x, y, 1);
+        QByteArray& bmp = bytes.emplace_back();
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        module.AddBitmap(
+            IDB_GLOBE_FIRST + UINT(i),
+            {reinterpret_cast<const unsigned char*>(bmp.constData()), std::size_t(bmp.size())});
+    }
+}
+
+// Steers the runner around what lies ahead, as a player would, by setting its direction.
+void Steer(BenchView& view) {
+    if (view.m_threads.IsEmpty())
+        return;
+    const CGDIThread* runner = view.m_threads.GetHead();
+    const int x = runner->m_x;
+    const int y = runner->m_y;
+    HDC surface = view.Surface();
+    const auto clear = [&](int dx, int dy) {
+        if (dx == 0 && dy == 0)
+            return false;
+        for (int k = 1; k <= 10; ++k)
+            for (int cx = 0; cx < 2; ++cx)
+                for (int cy = 0; cy < 2; ++cy)
+                    if (surface->GetPixel(x + 2 * k * dx + cx, y + 2 * k * dy + cy) != 0xFFFFFF)
+                        return false;
+        return true;
+    };
+    const int dx = view.m_dx;
+    const int dy = view.m_dy;
+    if (clear(dx, dy))
+        return;
+    static unsigned turn = 0;
+    ++turn;
+    for (int i = 0; i < 8; ++i) {
+        static constexpr int kDirs[8][2] = {{1, 1},   {1, 0},  {1, -1}, {0, -1},
+                                            {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}};
+        const auto& d = kDirs[(turn + unsigned(i)) % 8];
+        if (clear(d[0], d[1])) {
+            view.m_dx = d[0];
+            view.m_dy = d[1];
+            return;
+        }
+    }
+}
+
+void KeepGameRunning(BenchView& view, Recorder& recorder, int globes) {
+    if (!view.IsRunning()) {
+        recorder.Forget();
+        view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    }
+    while (view.m_threads.GetCount() < 1 + globes)
+        view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
+    view.m_nGlobes = view.m_nMaxGlobes; // no more from the timer
+}
+
+void RunFor(double seconds, const std::function<void()>& tick) {
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        tick();
+        QThread::msleep(2);
+    }
+}
+
+int Cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The runner's steps per second at a priority, standing still on an empty field.
+double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds) {
+    view.m_nRunnerPriority = priority;
+    view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    view.m_dx = 0;
+    view.m_dy = 0;
+    view.m_nGlobes = view.m_nMaxGlobes;
+    // Let the delay settle at its floor first.
+    RunFor(0.5, [] {});
+    const long before = recorder.RunnerSteps();
+    const auto start = Clock::now();
+    RunFor(seconds, [] {});
+    const double rate = double(recorder.RunnerSteps() - before) / Seconds(Clock::now() - start);
+    view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    return rate;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 20;
+    double prioritySeconds = 3;
+    int busyPerCore = 2;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--priority-seconds"))
+            prioritySeconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--busy-per-core"))
+            busyPerCore = std::atoi(argv[++i]);
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    static CResourceModule standIn;
+    AfxSetResourceHandle(&SkelvorResources());
+    const bool realGlobes = AfxFindResourceHandle(IDB_GLOBE_FIRST, ResourceType::Bitmap) != nullptr;
+    if (!realGlobes) {
+        AddStandInGlobes(standIn);
+        AfxSetResourceHandle(&standIn);
+    }
+    std::atomic<int> boxes{0};
+    SetMessageBoxHook([&](const MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+
+    Recorder recorder;
+    CGDIThread::SetStepObserver(&recorder);
+    auto* view = new BenchView;
+    view->Create(nullptr, nullptr);
+    view->Widget()->resize(kWidth, kHeight);
+    view->Widget()->show();
+    RunFor(0.2, [] {});
+    view->m_nMaxGlobes = kGlobes;
+
+    // A game with ten globes, steered around the obstacles, restarted when it ends.
+    const auto wallStart = Clock::now();
+    const double cpuStart = CpuSeconds();
+    const auto presentsStart = ViewWidget::PresentCount();
+    RunFor(seconds, [&] {
+        KeepGameRunning(*view, recorder, kGlobes);
+        Steer(*view);
+    });
+    const double wall = Seconds(Clock::now() - wallStart);
+    const double cpu = CpuSeconds() - cpuStart;
+    const auto presents = ViewWidget::PresentCount() - presentsStart;
+    if (view->IsRunning())
+        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    const int games = view->m_games;
+
+    std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
+                realGlobes ? "real" : "stand-in", kGlobes, wall, games);
+    std::printf("runner step period / nominal delay: median %.3f, p99 %.3f (%zu steps)\n",
+                Percentile(recorder.m_runnerPeriod, 0.5), Percentile(recorder.m_runnerPeriod, 0.99),
+                recorder.m_runnerPeriod.size());
+    std::printf("globe frame period / 50 ms:         median %.3f, p99 %.3f (%zu frames)\n",
+                Percentile(recorder.m_globePeriod, 0.5), Percentile(recorder.m_globePeriod, 0.99),
+                recorder.m_globePeriod.size());
+    std::printf("lock hold per runner step: median %.1f us, p99 %.1f us\n",
+                Percentile(recorder.m_runnerHold, 0.5), Percentile(recorder.m_runnerHold, 0.99));
+    std::printf("lock hold per globe step:  median %.1f us, p99 %.1f us\n",
+                Percentile(recorder.m_globeHold, 0.5), Percentile(recorder.m_globeHold, 0.99));
+    std::printf("repaints per second: %.1f\n", double(presents) / wall);
+    std::printf("CPU seconds per wall second: %.3f\n", cpu / wall);
+
+    // Every core busy inside this process: the runner's step rate by priority.
+    const int cores = Cores();
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> burners;
+    for (int i = 0; i < cores * busyPerCore; ++i)
+        burners.emplace_back([&] {
+            volatile unsigned long n = 0;
+            while (busy.load(std::memory_order_relaxed))
+                n = n + 1;
+        });
+    recorder.Reset();
+    const double normal = RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds);
+    const double lowest = RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds);
+    const double idle = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds);
+    busy = false;
+    for (auto& t : burners)
+        t.join();
+    std::printf("with %d busy threads on %d cores: runner steps/s NORMAL %.1f, LOWEST %.1f, "
+                "IDLE %.1f\n",
+                cores * busyPerCore, cores, normal, lowest, idle);
+    std::printf("runner rate LOWEST / NORMAL: %.3f\n", normal > 0 ? lowest / normal : 0.0);
+    std::printf("runner rate IDLE / NORMAL:   %.3f\n", normal > 0 ? idle / normal : 0.0);
+    std::printf("longest stop of a game: %.1f ms (%d stops)\n",
+                std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
+                view->m_games);
+    std::printf("message boxes: %d\n", boxes.load());
+
+    CGDIThread::SetStepObserver(nullptr);
+    view->DestroyWindow();
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "dialogs/CAboutBox.h"
+
+#include "res/Resource.h"
+
+const CRuntimeClass CAboutBox::runtimeClass{"CAboutBox", nullptr, &CDialog::runtimeClass};
+
+CAboutBox::CAboutBox() : CDialog(IDD_ABOUTBOX) {}

@@ -1,0 +1,12 @@
+#pragma once
+// The About box: the program's name, its maker and the warning about high priorities.
+
+#include "platform/CDialog.h"
+
+class CAboutBox : public CDialog {
+public:
+    CAboutBox();
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+};

@@ -1,0 +1,224 @@
+// Dialogs laid out from their templates: the template fonts resolve to the installed Japanese
+// fonts, every control sits where its dialog units say in that font, the About box shows its
+// texts and icon, and the controls carry names for assistive tools.
+
+#include "dialogs/CAboutBox.h"
+#include "dialogs/COptionDialog.h"
+#include "platform/DialogTemplate.h"
+#include "res/Resource.h"
+#include "res/SkelvorResources.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/ModalDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using Kind = DialogControl::Kind;
+
+class DialogLayoutTest : public GameFixture {
+protected:
+    void TearDown() override {
+        AfxSetResourceHandle(&SkelvorResources());
+        GameFixture::TearDown();
+    }
+
+    static const DialogTemplate& Template(UINT id) {
+        const DialogTemplate* found = SkelvorResources().FindDialog(id);
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+
+    // The rectangle of a template control in pixels of the open dialog.
+    static QRect Expected(const CDialog& dialog, const DialogControl& c) {
+        CRect r(c.x, c.y, c.x + c.cx, c.y + c.cy);
+        dialog.MapDialogRect(&r);
+        return QRect(r.left, r.top, r.Width(), r.Height());
+    }
+
+    static QRect InDialog(const CDialog& dialog, const QWidget* w) {
+        return QRect(w->mapTo(dialog.Widget(), QPoint(0, 0)), w->size());
+    }
+};
+
+TEST_F(DialogLayoutTest, TemplateFontsResolveToTheMatchingJapaneseFonts) {
+    struct Row {
+        std::unique_ptr<CDialog> dialog;
+        const char* family;
+        int points;
+    };
+    Row rows[] = {{std::make_unique<CAboutBox>(), "IPAMincho", 10},
+                  {std::make_unique<COptionDialog>(), "IPAPGothic", 9}};
+    for (Row& row : rows) {
+        QFontInfo resolved(QFont{});
+        RunModal(*row.dialog, [&] {
+            resolved = QFontInfo(row.dialog->Widget()->font());
+            row.dialog->EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(resolved.family().toStdString(), row.family);
+        EXPECT_EQ(resolved.pointSize(), row.points);
+    }
+}
+
+TEST_F(DialogLayoutTest, OptionControlsSitWhereTheirDialogUnitsSay) {
+    COptionDialog dialog;
+    const DialogTemplate& t = Template(IDD_OPTION);
+    RunModal(dialog, [&] {
+        CRect client(0, 0, t.cx, t.cy);
+        dialog.MapDialogRect(&client);
+        EXPECT_EQ(dialog.Widget()->size(), QSize(client.Width(), client.Height()));
+        EXPECT_EQ(dialog.Widget()->windowTitle(), "Option");
+
+        const auto groups = dialog.Widget()->findChildren<QGroupBox*>();
+        ASSERT_EQ(groups.size(), 2);
+        int group = 0;
+        for (const DialogControl& c : t.controls) {
+            const QRect expected = Expected(dialog, c);
+            if (c.kind == Kind::GroupBox) {
+                EXPECT_EQ(InDialog(dialog, groups[group]), expected) << c.text.str();
+                EXPECT_EQ(groups[group++]->title().toStdString(), c.text.str());
+                continue;
+            }
+            if (c.id == IDC_STATIC)
+                continue;
+            const QWidget* w = dialog.GetDlgItem(int(c.id))->Widget();
+            const QRect actual = InDialog(dialog, w);
+            if (c.kind == Kind::ComboBox) {
+                // The template's height counts the dropped-down list; the field is shorter.
+                EXPECT_EQ(actual.topLeft(), expected.topLeft()) << c.id;
+                EXPECT_EQ(actual.width(), expected.width()) << c.id;
+                EXPECT_LE(actual.height(), expected.height()) << c.id;
+                EXPECT_GE(actual.height(), QFontMetrics(w->font()).height()) << c.id;
+            } else {
+                EXPECT_EQ(actual, expected) << c.id;
+            }
+        }
+        dialog.EndDialog(IDCANCEL);
+    });
+}
+
+TEST_F(DialogLayoutTest, DialogUnitsScaleWithTheTemplateFont) {
+    // One template at two sizes of its font: the dialog keeps its shape.
+    const auto build = [](int points) {
+        auto t = std::make_shared<DialogTemplate>();
+        t->caption = "Scaled";
+        t->fontFace = "ＭＳ Ｐゴシック";
+        t->fontPoints = points;
+        t->cx = 160;
+        t->cy = 80;
+        t->controls = {{Kind::Edit, 1000, "", 0, 10, 10, 60, 14, WS_BORDER},
+                       {Kind::DefPushButton, IDOK, "OK", 0, 100, 56, 50, 14, 0}};
+        return t;
+    };
+    QSize sizes[2];
+    QRect edits[2];
+    int heights[2];
+    const int points[2] = {9, 18};
+    for (int i = 0; i < 2; ++i) {
+        CResourceModule module;
+        module.AddDialog(500, build(points[i]));
+        AfxSetResourceHandle(&module);
+        CDialog dialog(500);
+        RunModal(dialog, [&] {
+            sizes[i] = dialog.Widget()->size();
+            edits[i] = dialog.GetDlgItem(1000)->Widget()->geometry();
+            heights[i] = QFontMetrics(dialog.Widget()->font()).height();
+            dialog.EndDialog(IDCANCEL);
+        });
+        AfxSetResourceHandle(&SkelvorResources());
+    }
+    // Vertical units are an eighth of the font's height.
+    EXPECT_EQ(sizes[0].height(), (80 * heights[0] + 4) / 8);
+    EXPECT_EQ(sizes[1].height(), (80 * heights[1] + 4) / 8);
+    const double ratio = double(heights[1]) / heights[0];
+    EXPECT_NEAR(sizes[1].width(), sizes[0].width() * ratio, sizes[0].width() * 0.15);
+    EXPECT_NEAR(edits[1].x(), edits[0].x() * ratio, 3);
+    EXPECT_NEAR(edits[1].width(), edits[0].width() * ratio, 6);
+    EXPECT_GT(sizes[1].width(), sizes[0].width() * 3 / 2);
+}
+
+TEST_F(DialogLayoutTest, AboutBoxOpensFromTheHelpMenuWithItsTextsAndIcon) {
+    WhileModal([&] { Command(ID_APP_ABOUT); },
+               [&](QWidget* dialog) {
+                   ASSERT_NE(dialog, nullptr);
+                   EXPECT_EQ(dialog->windowTitle(), "About Drovanel");
+                   QStringList texts;
+                   const QLabel* icon = nullptr;
+                   for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                       if (!label->pixmap().isNull())
+                           icon = label;
+                       else
+                           texts << label->text();
+                   }
+                   EXPECT_EQ(texts,
+                             QStringList({"Skelvor - MultiThread sample",
+                                          "Copyright (C) 2026 Tolvane", "Skelvor for Linux — Qt 6",
+                                          "注意！\n高いプライオリティを選択すると、\n"
+                                          "システム全体に影響を与えます．"}));
+                   ASSERT_NE(icon, nullptr);
+                   EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+                   QTest::keyClick(dialog, Qt::Key_Escape);
+               });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(DialogLayoutTest, AboutBoxWithoutItsIconStillOpensAndClosesWithOk) {
+    // The About template alone, no icons.
+    CResourceModule module;
+    module.AddDialog(IDD_ABOUTBOX, std::make_shared<DialogTemplate>(Template(IDD_ABOUTBOX)));
+    AfxSetResourceHandle(&module);
+    CAboutBox about;
+    const int result = RunModal(about, [&] {
+        for (const QLabel* label : about.Widget()->findChildren<QLabel*>())
+            EXPECT_TRUE(label->pixmap().isNull());
+        about.GetDlgItem(IDOK)->Widget()->setFocus();
+        QTest::keyClick(about.GetDlgItem(IDOK)->Widget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(DialogLayoutTest, OptionControlsFollowTheTemplateOrderAndCarryTheirNames) {
+    COptionDialog dialog;
+    RunModal(dialog, [&] {
+        const auto widget = [&](UINT id) { return dialog.GetDlgItem(int(id))->Widget(); };
+        // Tab order is template order; the count field has the focus first.
+        const UINT order[] = {IDC_GLOBES, IDC_SPIN, IDC_GLOBE_PRIORITY, IDC_RUNNER_PRIORITY,
+                              IDOK,       IDCANCEL, IDC_PRIORITY_HELP};
+        EXPECT_EQ(dialog.Widget()->focusWidget(), widget(IDC_GLOBES));
+        std::vector<QWidget*> expected;
+        for (UINT id : order)
+            expected.push_back(widget(id));
+        // The stops of the Tab key (a combo box's edit part hands its focus to the box).
+        std::vector<QWidget*> stops;
+        QWidget* w = widget(IDC_GLOBES);
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops.push_back(w);
+            w = w->nextInFocusChain();
+        } while (w != widget(IDC_GLOBES) && stops.size() < 20);
+        EXPECT_EQ(stops, expected);
+        // Labels are the buddies of their lists and name them; the group names the count.
+        EXPECT_EQ(widget(IDC_RUNNER_PRIORITY)->accessibleName(), "Runner:");
+        EXPECT_EQ(widget(IDC_GLOBE_PRIORITY)->accessibleName(), "Globes:");
+        EXPECT_EQ(widget(IDC_GLOBES)->accessibleName(), "Number of Globes");
+        EXPECT_EQ(widget(IDC_SPIN)->accessibleName(), "Number of Globes");
+        int buddies = 0;
+        for (const QLabel* label : dialog.Widget()->findChildren<QLabel*>())
+            if (label->buddy())
+                ++buddies;
+        EXPECT_EQ(buddies, 2);
+        dialog.EndDialog(IDCANCEL);
+    });
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// The drawing services the threads use: bitmaps from resources, memory contexts, selection and
+// block copies onto the shared surface, and the flush that hands the changes to the GUI thread.
+
+#include "tests/support/ThreadFixture.h"
+
+#include "platform/CDC.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Drawing : public ViewFixture {};
+
+TEST_F(Drawing, LoadBitmapFindsNumberedFramesAndReportsMissingOnes) {
+    AfxSetResourceHandle(&GlobeModule({4}));
+    CBitmap frame;
+    EXPECT_TRUE(frame.LoadBitmap(IDB_GLOBE_FIRST + 3));
+    EXPECT_EQ(frame.Width(), 50);
+    EXPECT_EQ(frame.Height(), 50);
+    EXPECT_FALSE(frame.LoadBitmap(IDB_GLOBE_FIRST + 2)); // the slot is taken
+    EXPECT_EQ(AfxFindResourceHandle(IDB_GLOBE_FIRST + 4, ResourceType::Bitmap), nullptr);
+    EXPECT_EQ(LoadBitmap(nullptr, IDB_GLOBE_FIRST + 4), nullptr);
+    CBitmap missing;
+    EXPECT_FALSE(missing.Attach(LoadBitmap(
+        AfxFindResourceHandle(IDB_GLOBE_FIRST + 4, ResourceType::Bitmap), IDB_GLOBE_FIRST + 4)));
+    EXPECT_EQ(missing.GetSafeHandle(), nullptr);
+}
+
+TEST_F(Drawing, BitBltCopiesEveryPixelUnchangedWhiteIncluded) {
+    MakeView(120, 100);
+    Surface()->FillSolidRect(CRect(0, 0, 120, 100), RGB(9, 9, 9));
+    CBitmap frame;
+    ASSERT_TRUE(frame.LoadBitmap(IDB_GLOBE_FIRST + 5));
+    CDC screen;
+    screen.Attach(Surface());
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(&screen));
+    CBitmap* old = memory.SelectObject(&frame);
+    ASSERT_NE(old, nullptr);
+    // Partly outside the surface on the right: clipped, the rest copied.
+    ASSERT_TRUE(screen.BitBlt(90, 10, 50, 50, &memory, 0, 0, SRCCOPY));
+    const QImage expected = GlobeFrame(5).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(Pixel(90 + x, 10 + y), DeviceContext::FromRgb(expected.pixel(x, y)))
+                << x << "," << y;
+    EXPECT_EQ(Pixel(89, 10), RGB(9, 9, 9));
+    EXPECT_EQ(Pixel(90, 60), RGB(9, 9, 9));
+    // Selecting the old object back returns the frame's own wrapper.
+    EXPECT_EQ(memory.SelectObject(old), &frame);
+    EXPECT_FALSE(screen.BitBlt(0, 0, 10, 10, &memory, 0, 0, 0x00EE0086));
+    EXPECT_TRUE(memory.DeleteDC());
+    EXPECT_FALSE(memory.DeleteDC());
+    screen.Detach();
+}
+
+TEST_F(Drawing, SelectingAnEmptySlotOrIntoTheWindowSurfaceFails) {
+    MakeView(60, 60);
+    CBitmap empty;
+    CBitmap frame;
+    ASSERT_TRUE(frame.LoadBitmap(IDB_GLOBE_FIRST));
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(nullptr));
+    EXPECT_EQ(memory.SelectObject(&empty), nullptr);
+    CDC screen;
+    screen.Attach(Surface());
+    EXPECT_EQ(screen.SelectObject(&frame), nullptr);
+    // A memory context with nothing selected copies nothing.
+    EXPECT_TRUE(screen.BitBlt(0, 0, 50, 50, &memory, 0, 0, SRCCOPY));
+    EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
+    CDC none;
+    EXPECT_EQ(none.SelectObject(&frame), nullptr);
+    screen.Detach();
+}
+
+TEST_F(Drawing, GdiFlushAsksTheGuiThreadToPresentOnceForABatch) {
+    MakeView(80, 80);
+    Widget().show();
+    ASSERT_TRUE(WaitUntil([&] { return Widget().isVisible(); }));
+    QCoreApplication::processEvents();
+    const auto before = ViewWidget::PresentCount();
+    CDC dc;
+    dc.Attach(Surface());
+    for (int i = 0; i < 20; ++i) {
+        dc.FillSolidRect(i, i, 2, 2, 0xFF0000);
+        GdiFlush();
+    }
+    dc.Detach();
+    ASSERT_TRUE(WaitUntil([&] { return ViewWidget::PresentCount() > before; }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(ViewWidget::PresentCount() - before, 3u);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+"""A real game in a real window: the runner leaves from the top-left corner and runs into the
+bottom edge, a globe turns from the first tick on, the game-over box shows at least the points
+that the caption last showed, and Exit in the middle of a game ends the program promptly."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Session, wait_for  # noqa: E402
+
+
+def colours(session, path, wid):
+    """The colours of the program's window in a screenshot, as (r, g, b) → pixel count."""
+    geometry = session.run(["xdotool", "getwindowgeometry", "--shell", wid]).stdout
+    g = dict(line.split("=", 1) for line in geometry.split())
+    crop = "%sx%s+%s+%s" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"])
+    out = subprocess.run(["convert", path, "-crop", crop, "-format", "%c", "histogram:info:-"],
+                         capture_output=True, text=True, timeout=60).stdout
+    found = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m:
+            found[tuple(int(v) for v in m.groups()[1:])] = int(m.group(1))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    with Session(args.out) as s:
+        app = s.start(args.binary)
+        try:
+            wid = app.window()
+            app.menu("Start")
+            wait_for(lambda: app.caption(wid).startswith("Globes Strat:"), what="start caption")
+            # Until the game ends: the last points the caption showed.
+            shown = None
+            shot = None
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                caption = app.caption(wid)
+                m = re.fullmatch(r"Points:(\d+)", caption)
+                if m:
+                    shown = int(m.group(1))
+                    if shot is None:
+                        time.sleep(0.3)  # the first globe's first frames
+                        shot = s.screenshot("game-running.png")
+                if caption.startswith("Globes Stop:"):
+                    break
+                time.sleep(0.05)
+            assert shown is not None, "no points caption before the game ended"
+            assert shot, "no screenshot"
+            found = colours(s, shot, wid)
+            assert found.get((0, 0, 255), 0) >= 4, "no blue runner dot on the field"
+            others = sum(n for c, n in found.items()
+                         if c not in ((0, 0, 255), (255, 255, 255)) and max(c) - min(c) > 40)
+            assert others >= 500, "no globe on the field (%d coloured pixels)" % others
+
+            box = app.find("alert", "Skelvor", timeout=30)
+            labels = [n.get_name() for n in app.nodes(box)
+                      if n.get_role_name() == "label" and n.get_name()]
+            m = re.fullmatch(r"ゲームはオシマイ\n得点は (\d+) だよん", "\n".join(labels))
+            assert m, repr(labels)
+            assert int(m.group(1)) >= shown, (m.group(1), shown)
+            assert app.find("menu item", "Start")
+            s.screenshot("game-over.png")
+            app.press(app.find("push button", "OK", under=box))
+
+            # Exit while the runner and a globe are drawing.
+            app.menu("Start")
+            wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(wid)), timeout=15,
+                     what="points caption")
+            start = time.monotonic()
+            app.menu("Exit")
+            assert app.wait_exit(timeout=10) == 0
+            took = time.monotonic() - start
+            assert took < 5, "exit took %.1f s" % took
+            print("exit during a game took %.2f s" % took)
+        finally:
+            app.kill()
+    print("e2e game: all checks passed")
+
+
+if __name__ == "__main__":
+    main()

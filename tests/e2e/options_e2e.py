@@ -1,0 +1,123 @@
+"""The Option dialog and the About box in a real window, read through the accessibility tree:
+opened from the menu bar, the caption, the seven priority names of both lists in order, the
+labels that name the controls, the Help! warning, a refused count and an accepted one, Cancel;
+the About box's texts. Screenshots of both dialogs go to the output folder."""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Session, wait_for  # noqa: E402
+
+NAMES = [
+    "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_HIGHEST", "THREAD_PRIORITY_ABOVE_NORMAL",
+    "THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_LOWEST",
+    "THREAD_PRIORITY_IDLE",
+]
+HELP = "高いプライオリティを選択すると、\nシステム全体の動作に影響を与えます.\n解説を良く読んでください."
+OUT_OF_RANGE = "1 から 10 までの整数を入力してください。"
+
+
+def message_text(app, title):
+    box = app.find("alert", title)
+    labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
+    return box, "\n".join(labels)
+
+
+def labelled_by(Atspi, node):
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            return " ".join(relation.get_target(i).get_name() for i in range(relation.get_n_targets()))
+    return None
+
+
+def text_of(Atspi, node):
+    return Atspi.Text.get_text(node, 0, -1)
+
+
+def open_option(app):
+    app.menu("Option...", opens_modal=True)
+    return app.find("dialog", "Option")
+
+
+def gone(app, role, name):
+    return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    with Session(args.out) as s:
+        app = s.start(args.binary)
+        try:
+            app.window()
+            Atspi = s.atspi()
+            dialog = open_option(app)
+            lists = [n for n in app.nodes(dialog) if n.get_role_name() == "combo box"]
+            assert len(lists) == 2, len(lists)
+            for combo in lists:
+                items = app.names("list item", combo)
+                assert items == NAMES, items
+            assert sorted(labelled_by(Atspi, c) for c in lists) == ["Globes:", "Runner:"]
+            assert sorted(c.get_name() for c in lists) == [
+                "THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"]
+            count = app.find("text", "Number of Globes", under=dialog)
+            assert text_of(Atspi, count) == "8", text_of(Atspi, count)
+            buttons = app.names("push button", dialog)
+            for wanted in ("OK", "Cancel", "Help!"):
+                assert wanted in buttons, buttons
+            s.screenshot("options-dialog.png")
+
+            app.press(app.find("push button", "Help!", under=dialog), opens_modal=True)
+            box, text = message_text(app, "Skelvor")
+            assert text == HELP, repr(text)
+            app.press(app.find("push button", "OK", under=box))
+            wait_for(gone(app, "alert", "Skelvor"), what="the warning to close")
+
+            # A count out of range is refused and the dialog stays; a good one closes it.
+            Atspi.EditableText.set_text_contents(count, "11")
+            app.press(app.find("push button", "OK", under=dialog), opens_modal=True)
+            box, text = message_text(app, "Skelvor")
+            assert text == OUT_OF_RANGE, repr(text)
+            app.press(app.find("push button", "OK", under=box))
+            wait_for(gone(app, "alert", "Skelvor"), what="the range message to close")
+            assert app.find("dialog", "Option")
+            Atspi.EditableText.set_text_contents(count, "5")
+            app.press(app.find("push button", "OK", under=dialog))
+            wait_for(gone(app, "dialog", "Option"), what="the dialog to close")
+
+            dialog = open_option(app)
+            count = app.find("text", "Number of Globes", under=dialog)
+            assert text_of(Atspi, count) == "5", text_of(Atspi, count)
+            Atspi.EditableText.set_text_contents(count, "9")
+            app.press(app.find("push button", "Cancel", under=dialog))
+            wait_for(gone(app, "dialog", "Option"), what="the dialog to close")
+            dialog = open_option(app)
+            count = app.find("text", "Number of Globes", under=dialog)
+            assert text_of(Atspi, count) == "5", text_of(Atspi, count)
+            app.press(app.find("push button", "Cancel", under=dialog))
+            wait_for(gone(app, "dialog", "Option"), what="the dialog to close")
+
+            app.menu("About Skelvor\tF1", opens_modal=True)
+            about = app.find("dialog", "About Drovanel")
+            labels = [n for n in app.names("label", about) if n]
+            assert labels[:3] == ["Skelvor - MultiThread sample", "Copyright (C) 2026 Tolvane",
+                                  "Skelvor for Linux — Qt 6"], labels
+            assert labels[3].startswith("注意！"), labels
+            s.screenshot("about-box.png")
+            app.press(app.find("push button", "OK", under=about))
+            wait_for(gone(app, "dialog", "About Drovanel"), what="the About box to close")
+
+            app.menu("Exit")
+            assert app.wait_exit() == 0
+        finally:
+            app.kill()
+    print("e2e options: all checks passed")
+
+
+if __name__ == "__main__":
+    main()

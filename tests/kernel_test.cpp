@@ -1,0 +1,119 @@
+// Kernel and runtime services the drawing threads rest on: events and waits, the suspended
+// start, the end-of-thread hook, the tick counter and the runtime's generator.
+
+#include "platform/CRuntime.h"
+#include "platform/CWinThread.h"
+#include "platform/Kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(Event, ManualResetStaysSignalledUntilReset) {
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WAIT_TIMEOUT, 0x102u);
+    SetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+    ResetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(CloseHandle(event));
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+}
+
+TEST(Event, AnInfiniteWaitReturnsWhenAnotherThreadSetsIt) {
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread setter([event] { SetEvent(event); });
+    EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+    setter.join();
+    CloseHandle(event);
+}
+
+// Notes what happened on its own thread.
+class HookThread : public CWinThread {
+public:
+    HookThread() { m_bAutoDelete = FALSE; }
+    BOOL InitInstance() override {
+        m_runner = std::this_thread::get_id();
+        m_ran = true;
+        return FALSE;
+    }
+    void Delete() override {
+        m_deleteOnOwnThread = std::this_thread::get_id() == m_runner.load();
+        m_handleOpenInDelete = WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
+        CWinThread::Delete();
+    }
+    std::atomic<bool> m_ran{false};
+    std::atomic<std::thread::id> m_runner{};
+    std::atomic<bool> m_deleteOnOwnThread{false};
+    std::atomic<bool> m_handleOpenInDelete{false};
+};
+
+TEST(WinThread, ASuspendedThreadRunsNothingUntilResumedAndEndsThroughDelete) {
+    HookThread thread;
+    ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
+    EXPECT_NE(thread.ThreadId(), 0);
+    // The system thread exists and waits: none of the object's code has run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(thread.m_ran.load());
+    EXPECT_EQ(WaitForSingleObject(thread.m_hThread, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(thread.ResumeThread(), 1u);
+    ASSERT_EQ(WaitForSingleObject(thread.m_hThread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(thread.m_ran.load());
+    EXPECT_TRUE(thread.m_deleteOnOwnThread.load());
+    EXPECT_TRUE(thread.m_handleOpenInDelete.load());
+    EXPECT_EQ(thread.ResumeThread(), 0u);
+}
+
+TEST(WinThread, AfxBeginThreadRunsAtOnceAndTheObjectGoesByItself) {
+    static std::atomic<int> calls{0};
+    static HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    CWinThread* thread = AfxBeginThread(
+        [](void* param) -> UINT {
+            calls += param == nullptr;
+            SetEvent(done);
+            return 0;
+        },
+        nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(done, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(Timing, TickCountFollowsTheMonotonicClockInMillisecondsAndWraps) {
+    const DWORD before = GetTickCount();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    Sleep(30);
+    const DWORD after = GetTickCount();
+    EXPECT_GE(DWORD(after - before), 30u);
+    EXPECT_LT(DWORD(after - before), 30000u);
+    // The low 32 bits of the clock's milliseconds.
+    EXPECT_LE(DWORD(DWORD(ms) - before), 1000u);
+}
+
+TEST(Runtime, RandYieldsTheRuntimesSequenceFromZeroTo32767) {
+    crt::srand(1);
+    EXPECT_EQ(crt::rand(), 41);
+    EXPECT_EQ(crt::rand(), 18467);
+    EXPECT_EQ(crt::rand(), 6334);
+    crt::srand(12345);
+    for (int i = 0; i < 100000; ++i) {
+        const int r = crt::rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, crt::kRandMax);
+    }
+    // Each thread starts as if seeded with 1.
+    int first = -1;
+    std::thread other([&] { first = crt::rand(); });
+    other.join();
+    EXPECT_EQ(first, 41);
+}
+
+} // namespace

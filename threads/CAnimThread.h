@@ -1,0 +1,32 @@
+#pragma once
+// A globe: the 18 frames of the turning Earth, redrawn at one place about every 50 ms. It picks
+// its place at random, apart from every thread already on the field.
+
+#include "threads/CGDIThread.h"
+
+class CAnimThread : public CGDIThread {
+public:
+    static constexpr int kSize = 50;
+    static constexpr int kMargin = 40;
+    static constexpr int kFrameMs = 50;
+    static constexpr int kMinDistanceSquared = 3000;
+    static constexpr int kPlacementTries = 50;
+
+    // Main thread, before the thread is in the view's list: chooses the place; x and y are
+    // ignored. view is the CSkelvorView.
+    CAnimThread(CWnd* view, HDC hdc, int x, int y);
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    // Main thread, no lock: whether (x, y) keeps its distance from every thread of the view.
+    BOOL IsFarFromOthers(int x, int y) const;
+
+    // Globe thread.
+    BOOL InitInstance() override;
+    // Globe thread, no lock held on entry; takes g_drawLock for the frame's drawing. Its error
+    // boxes come after the lock is released.
+    void Step() override;
+
+    int m_nFrame = 0; // globe thread only
+};

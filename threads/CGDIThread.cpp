@@ -1,0 +1,66 @@
+#include "threads/CGDIThread.h"
+
+#include "platform/CResourceModule.h"
+#include "platform/CWinApp.h"
+#include "platform/CWnd.h"
+#include "res/Resource.h"
+
+const CRuntimeClass CGDIThread::runtimeClass{"CGDIThread", nullptr, &CWinThread::runtimeClass};
+
+std::atomic<StepObserver*> CGDIThread::s_observer{nullptr};
+
+CGDIThread::CGDIThread(CWnd* view, HDC hdc) {
+    m_bAutoDelete = FALSE;
+    m_pMainWnd = view;
+    view->GetClientRect(&m_rcClient);
+    m_cxClient = m_rcClient.right;
+    m_cyClient = m_rcClient.bottom;
+    m_hSharedDC = hdc;
+    m_hKillEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_hDeadEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+CGDIThread::~CGDIThread() {
+    CloseHandle(m_hKillEvent);
+    CloseHandle(m_hDeadEvent);
+    for (int i = kBitmapSlots - 1; i >= 0; --i)
+        m_bitmaps[i].DeleteObject();
+}
+
+void CGDIThread::SetStepObserver(StepObserver* observer) {
+    s_observer.store(observer, std::memory_order_release);
+}
+
+BOOL CGDIThread::InitInstance() {
+    for (int i = 0; i < kGlobeFrames; ++i) {
+        const UINT id = IDB_GLOBE_FIRST + UINT(i);
+        const CResourceModule* module = AfxFindResourceHandle(id, ResourceType::Bitmap);
+        if (!m_bitmaps[i].Attach(LoadBitmap(module, id))) {
+            CString text;
+            text.Format("LoadBitmap() Error:%d", i);
+            AfxMessageBox(text, MB_OK);
+        }
+    }
+    m_dc.Attach(m_hSharedDC);
+    while (WaitForSingleObject(m_hKillEvent, 0) == WAIT_TIMEOUT)
+        Step();
+    m_dc.Detach();
+    return FALSE;
+}
+
+void CGDIThread::Delete() {
+    CWinThread::Delete();
+    SetEvent(m_hDeadEvent);
+}
+
+void CGDIThread::StopThread() {
+    SetEvent(m_hKillEvent);
+    // A thread at a low priority gets on with its last step; one at a high priority is lowered.
+    // Without the privilege to raise it that far, normal still takes an idle thread out of the
+    // idle class, where a busy machine could keep it waiting for as long as the load lasts.
+    if (!SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL))
+        SetThreadPriority(THREAD_PRIORITY_NORMAL);
+    WaitForSingleObject(m_hDeadEvent, INFINITE);
+    WaitForSingleObject(m_hThread, INFINITE);
+    delete this;
+}

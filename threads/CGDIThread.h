@@ -1,0 +1,76 @@
+#pragma once
+// The base of every thread that paints on the play field: loads the globe pictures, then runs
+// the subclass's Step again and again on the view's shared surface until the view stops it.
+
+#include "platform/CBitmap.h"
+#include "platform/CDC.h"
+#include "platform/CRect.h"
+#include "platform/CWinThread.h"
+#include "platform/Kernel.h"
+
+#include <atomic>
+#include <chrono>
+
+class CWnd;
+
+// The drawing lock: held by every drawing step from its first pixel to its flush.
+extern CRITICAL_SECTION g_drawLock;
+
+class CGDIThread;
+
+// Watches the drawing steps (measurements only). Called on the drawing thread right after the
+// step has released g_drawLock.
+class StepObserver {
+public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~StepObserver() = default;
+    // locked: when the step took g_drawLock; released: when it let go of it; delayMs: the
+    // step's nominal sleep.
+    virtual void OnStep(const CGDIThread& thread, int delayMs, Clock::time_point locked,
+                        Clock::time_point released) = 0;
+};
+
+class CGDIThread : public CWinThread {
+public:
+    static constexpr int kBitmapSlots = 20;
+
+    // Main thread. view owns the thread; hdc is its shared surface (not owned, may be null).
+    CGDIThread(CWnd* view, HDC hdc);
+    ~CGDIThread() override;
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    // Drawing thread: the whole life of the thread; returns FALSE (no message loop).
+    BOOL InitInstance() override;
+    // Drawing thread, as it ends, no lock: signals m_hDeadEvent.
+    void Delete() override;
+    // Drawing thread, no lock held on entry: one iteration of the thread's work.
+    virtual void Step() = 0;
+    // Main thread, never holding g_drawLock: asks the thread to stop, waits until it has ended
+    // and deletes this object.
+    void StopThread();
+
+    // Main thread, before the game starts: the observer of every drawing step, or null.
+    static void SetStepObserver(StepObserver* observer);
+
+    CRect m_rcClient;
+    int m_cxClient = 0;
+    int m_cyClient = 0;
+    HDC m_hSharedDC = nullptr;
+    CDC m_dc; // drawing thread only
+    HANDLE m_hKillEvent = nullptr;
+    HANDLE m_hDeadEvent = nullptr;
+    CBitmap m_bitmaps[kBitmapSlots]; // slots 0 to 17 hold the globe frames; drawing thread only
+    // Written by the thread's own steps (and its constructor), read without the lock by the
+    // main thread when a new globe looks for its place.
+    std::atomic<int> m_x{0};
+    std::atomic<int> m_y{0};
+
+protected:
+    // Drawing thread, holding g_drawLock: the observer, if one watches.
+    static StepObserver* Observer() { return s_observer.load(std::memory_order_acquire); }
+
+private:
+    static std::atomic<StepObserver*> s_observer;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The runner: a 2 × 2 dot that moves 2 pixels a step in the view's direction, earns points,
+// speeds up as they grow and reports a collision with anything that is not the background.
+
+#include "threads/CGDIThread.h"
+
+class CRunnerThread : public CGDIThread {
+public:
+    static constexpr int kStartDelayMs = 50;
+    static constexpr int kFastestDelayMs = 5;
+    static constexpr COLORREF kDotColor = 0xFF0000; // blue
+    static constexpr COLORREF kEraseColor = 0xFFFFFF;
+
+    // Main thread. view is the CSkelvorView; the dot's top-left pixel starts at (x, y).
+    CRunnerThread(CWnd* view, HDC hdc, int x, int y);
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    // Runner thread.
+    BOOL InitInstance() override;
+    // Runner thread, no lock held on entry; takes g_drawLock for the move and its drawing.
+    void Step() override;
+
+    int m_nDelay = kStartDelayMs; // runner thread only
+};
