@@ -2,13 +2,26 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -74,30 +87,89 @@ bool IsStale(const QString& cache, const QString& source) {
     return !cacheInfo.exists() || cacheInfo.lastModified() < QFileInfo(source).lastModified();
 }
 
-// Runs an installed tool on folder, without a shell, for at most timeoutMs.
+// Runs an installed tool on folder, without a shell, for at most timeoutMs. Started with
+// posix_spawn rather than QProcess: QProcess starts its child with a raw clone() that
+// ThreadSanitizer does not see, and from then on the sanitizer misses the main thread's locking,
+// so that every thread started later in a checked run is reported racing with it.
 void RunTool(const QString& name, const QString& folder, int timeoutMs) {
     const QString program = QStandardPaths::findExecutable(name);
     if (program.isEmpty())
         return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, QStringList{folder});
-    if (!process.waitForStarted(timeoutMs)) {
-        WarnOnStderr(QStringLiteral("cannot run %1: %2").arg(program, process.errorString()));
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        WarnOnStderr(QStringLiteral("cannot run %1: %2")
+                         .arg(program, QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray argument = QFile::encodeName(folder);
+    char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(argument.constData()),
+                    nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (error != 0) {
+        close(output[0]);
+        WarnOnStderr(QStringLiteral("cannot run %1: %2")
+                         .arg(program, QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+
+    // The tool's output, read until it closes it or the time is up.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto msLeft = [&deadline] {
+        return int(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                   .count()));
+    };
+    QByteArray said;
+    for (;;) {
+        pollfd ready{output[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, msLeft());
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        said.append(buffer, int(got));
+    }
+    close(output[0]);
+
+    // Waits for the tool up to waitMs; true once it has ended, with its status.
+    const auto waitFor = [pid](int waitMs, int& status) {
+        const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR))
+                return ended == pid;
+            if (Clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    int status = 0;
+    if (!waitFor(msLeft(), status)) {
+        kill(pid, SIGKILL);
+        waitFor(1000, status);
         WarnOnStderr(QStringLiteral("%1 did not finish within %2 ms; stopped it")
                          .arg(program, QString::number(timeoutMs)));
         return;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        WarnOnStderr(
-            QStringLiteral("%1 %2 failed: %3")
-                .arg(program, folder, QString::fromLocal8Bit(process.readAll()).trimmed()));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        WarnOnStderr(QStringLiteral("%1 %2 failed: %3")
+                         .arg(program, folder, QString::fromLocal8Bit(said).trimmed()));
     }
 }
 
