@@ -2,12 +2,18 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,31 +80,51 @@ bool IsStale(const QString& cache, const QString& source) {
     return !cacheInfo.exists() || cacheInfo.lastModified() < QFileInfo(source).lastModified();
 }
 
-// Runs an installed tool on folder, without a shell, for at most timeoutMs.
+// Runs an installed tool on folder, without a shell, for at most timeoutMs. A plain fork and
+// exec: the child touches nothing of this process's memory before it becomes the tool.
 void RunTool(const QString& name, const QString& folder, int timeoutMs) {
     const QString program = QStandardPaths::findExecutable(name);
     if (program.isEmpty())
         return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, QStringList{folder});
-    if (!process.waitForStarted(timeoutMs)) {
-        WarnOnStderr(QStringLiteral("cannot run %1: %2").arg(program, process.errorString()));
+    const std::string path = program.toStdString();
+    const std::string argument = folder.toStdString();
+    char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()),
+                          nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) {
+        WarnOnStderr(QStringLiteral("cannot run %1: %2")
+                         .arg(program, QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        WarnOnStderr(QStringLiteral("%1 did not finish within %2 ms; stopped it")
-                         .arg(program, QString::number(timeoutMs)));
-        return;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+        }
+        execv(argv[0], argv);
+        _exit(127);
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        WarnOnStderr(
-            QStringLiteral("%1 %2 failed: %3")
-                .arg(program, folder, QString::fromLocal8Bit(process.readAll()).trimmed()));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return;
+        if (elapsed.elapsed() > timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            WarnOnStderr(QStringLiteral("%1 did not finish within %2 ms; stopped it")
+                             .arg(program, QString::number(timeoutMs)));
+            return;
+        }
+        usleep(2000);
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        WarnOnStderr(QStringLiteral("%1 %2 failed").arg(program, folder));
 }
 
 } // namespace
