@@ -2,26 +2,19 @@
 
 #include "platform/AtomicFile.h"
 
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -87,90 +80,51 @@ bool IsStale(const QString& cache, const QString& source) {
     return !cacheInfo.exists() || cacheInfo.lastModified() < QFileInfo(source).lastModified();
 }
 
-// Runs an installed tool on folder, without a shell, for at most timeoutMs. Started with
-// posix_spawn rather than QProcess: QProcess starts its child with a raw clone() that
-// ThreadSanitizer does not see, and from then on the sanitizer misses the main thread's locking,
-// so that every thread started later in a checked run is reported racing with it.
+// Runs an installed tool on folder, without a shell, for at most timeoutMs. A plain fork and
+// exec: the child touches nothing of this process's memory before it becomes the tool.
 void RunTool(const QString& name, const QString& folder, int timeoutMs) {
     const QString program = QStandardPaths::findExecutable(name);
     if (program.isEmpty())
         return;
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
+    const std::string path = program.toStdString();
+    const std::string argument = folder.toStdString();
+    char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()),
+                          nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) {
         WarnOnStderr(QStringLiteral("cannot run %1: %2")
                          .arg(program, QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    const QByteArray path = QFile::encodeName(program);
-    const QByteArray argument = QFile::encodeName(folder);
-    char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(argument.constData()),
-                    nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    if (error != 0) {
-        close(output[0]);
-        WarnOnStderr(QStringLiteral("cannot run %1: %2")
-                         .arg(program, QString::fromLocal8Bit(std::strerror(error))));
-        return;
-    }
-
-    // The tool's output, read until it closes it or the time is up.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto msLeft = [&deadline] {
-        return int(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                   .count()));
-    };
-    QByteArray said;
-    for (;;) {
-        pollfd ready{output[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, msLeft());
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t got = read(output[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        said.append(buffer, int(got));
-    }
-    close(output[0]);
-
-    // Waits for the tool up to waitMs; true once it has ended, with its status.
-    const auto waitFor = [pid](int waitMs, int& status) {
-        const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            const pid_t ended = waitpid(pid, &status, WNOHANG);
-            if (ended == pid || (ended < 0 && errno != EINTR))
-                return ended == pid;
-            if (Clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
         }
-    };
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
     int status = 0;
-    if (!waitFor(msLeft(), status)) {
-        kill(pid, SIGKILL);
-        waitFor(1000, status);
-        WarnOnStderr(QStringLiteral("%1 did not finish within %2 ms; stopped it")
-                         .arg(program, QString::number(timeoutMs)));
-        return;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return;
+        if (elapsed.elapsed() > timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            WarnOnStderr(QStringLiteral("%1 did not finish within %2 ms; stopped it")
+                             .arg(program, QString::number(timeoutMs)));
+            return;
+        }
+        usleep(2000);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        WarnOnStderr(QStringLiteral("%1 %2 failed: %3")
-                         .arg(program, folder, QString::fromLocal8Bit(said).trimmed()));
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        WarnOnStderr(QStringLiteral("%1 %2 failed").arg(program, folder));
 }
 
 } // namespace
