@@ -2,7 +2,6 @@
 bottom edge, a globe turns from the first tick on, the game-over box shows at least the points
 that the caption last showed, and Exit in the middle of a game ends the program promptly."""
 
-import argparse
 import os
 import re
 import subprocess
@@ -10,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, wait_for  # noqa: E402
+from harness import Session, parse_args, wait_for  # noqa: E402
 
 
 def colours(session, path, wid):
@@ -29,10 +28,7 @@ def colours(session, path, wid):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
+    args = parse_args()
 
     with Session(args.out) as s:
         app = s.start(args.binary)

@@ -3,6 +3,7 @@ caption with xprop, menus, dialogs and message boxes through the accessibility t
 
 Run a script that uses it inside `dbus-run-session`, so that it has a session bus of its own."""
 
+import argparse
 import os
 import shutil
 import subprocess
@@ -18,6 +19,14 @@ def need(*tools):
     if missing:
         print("skipped: not installed:", " ".join(missing))
         sys.exit(SKIP)
+
+
+def parse_args():
+    """The arguments every end-to-end script takes: the binary and the folder for screenshots."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--out", required=True)
+    return parser.parse_args()
 
 
 def wait_for(pred, timeout=20.0, what="condition"):
@@ -178,6 +187,12 @@ class App:
             pass
         finally:
             Atspi.set_timeout(25000, -1)
+
+    def message_box(self, title):
+        """The message box with that title, and its text."""
+        box = self.find("alert", title)
+        labels = [n.get_name() for n in self.nodes(box) if n.get_role_name() == "label" and n.get_name()]
+        return box, "\n".join(labels)
 
     def menu(self, name, opens_modal=False):
         self.press(self.find("menu item", name), opens_modal)

@@ -3,12 +3,11 @@ opened from the menu bar, the caption, the seven priority names of both lists in
 labels that name the controls, the Help! warning, a refused count and an accepted one, Cancel;
 the About box's texts. Screenshots of both dialogs go to the output folder."""
 
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, wait_for  # noqa: E402
+from harness import Session, parse_args, wait_for  # noqa: E402
 
 NAMES = [
     "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_HIGHEST", "THREAD_PRIORITY_ABOVE_NORMAL",
@@ -18,11 +17,6 @@ NAMES = [
 HELP = "高いプライオリティを選択すると、\nシステム全体の動作に影響を与えます.\n解説を良く読んでください."
 OUT_OF_RANGE = "1 から 10 までの整数を入力してください。"
 
-
-def message_text(app, title):
-    box = app.find("alert", title)
-    labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
-    return box, "\n".join(labels)
 
 
 def labelled_by(Atspi, node):
@@ -46,10 +40,7 @@ def gone(app, role, name):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
+    args = parse_args()
 
     with Session(args.out) as s:
         app = s.start(args.binary)
@@ -73,7 +64,7 @@ def main():
             s.screenshot("options-dialog.png")
 
             app.press(app.find("push button", "Help!", under=dialog), opens_modal=True)
-            box, text = message_text(app, "Skelvor")
+            box, text = app.message_box("Skelvor")
             assert text == HELP, repr(text)
             app.press(app.find("push button", "OK", under=box))
             wait_for(gone(app, "alert", "Skelvor"), what="the warning to close")
@@ -81,7 +72,7 @@ def main():
             # A count out of range is refused and the dialog stays; a good one closes it.
             Atspi.EditableText.set_text_contents(count, "11")
             app.press(app.find("push button", "OK", under=dialog), opens_modal=True)
-            box, text = message_text(app, "Skelvor")
+            box, text = app.message_box("Skelvor")
             assert text == OUT_OF_RANGE, repr(text)
             app.press(app.find("push button", "OK", under=box))
             wait_for(gone(app, "alert", "Skelvor"), what="the range message to close")

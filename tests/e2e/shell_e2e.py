@@ -2,29 +2,19 @@
 stopped from the menu, the game-over box, Exit, and a file on the command line that cannot be
 opened."""
 
-import argparse
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, wait_for  # noqa: E402
+from harness import Session, parse_args, wait_for  # noqa: E402
 
 TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
 
 
-def message_text(app, title):
-    """The text of the message box with that title."""
-    box = app.find("alert", title)
-    labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
-    return box, "\n".join(labels)
-
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--out", required=True)
-    args = parser.parse_args()
+    args = parse_args()
 
     with Session(args.out) as s:
         app = s.start(args.binary)
@@ -43,7 +33,7 @@ def main():
             wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(wid)), timeout=15, what="points caption")
 
             app.press(stop, opens_modal=True)
-            box, text = message_text(app, "Skelvor")
+            box, text = app.message_box("Skelvor")
             m = re.fullmatch(r"ゲームはオシマイ\n得点は (\d+) だよん", text)
             assert m, repr(text)
             assert re.fullmatch("Globes Stop:" + TIME, app.caption(wid)), app.caption(wid)
@@ -60,7 +50,7 @@ def main():
         missing = os.path.join(s.home, "missing.skv")
         app = s.start(args.binary, missing)
         try:
-            box, text = message_text(app, "Skelvor")
+            box, text = app.message_box("Skelvor")
             assert missing in text, repr(text)
             app.press(app.find("push button", "OK", under=box))
             assert app.wait_exit() != 0
