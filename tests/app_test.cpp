@@ -12,8 +12,13 @@
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <fstream>
@@ -53,6 +58,23 @@ TEST_F(AppTest, OpenedFilesJoinTheRecentListMostRecentFirstAcrossRuns) {
     TearDown();
     SetUp();
     EXPECT_EQ(m_app->RecentFiles(), first);
+}
+
+TEST_F(AppTest, AFileDroppedOntoTheFrameIsOpened) {
+    const std::string path = MakeFile("dropped.skv");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QWidget* frame = Frame()->Widget();
+    ASSERT_TRUE(frame->acceptDrops());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(View()->GetDocument()->GetPathName(), path.c_str());
+    ASSERT_FALSE(m_app->RecentFiles().empty());
+    EXPECT_EQ(m_app->RecentFiles().front(), path.c_str());
+    EXPECT_EQ(Caption(), "Skelvor");
 }
 
 TEST_F(AppTest, SavingWritesAnEmptyFileAndOpeningItChangesNothing) {
