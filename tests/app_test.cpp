@@ -12,11 +12,13 @@
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -74,6 +76,20 @@ TEST_F(AppTest, AFileDroppedOntoTheFrameIsOpened) {
     EXPECT_EQ(View()->GetDocument()->GetPathName(), path.c_str());
     ASSERT_FALSE(m_app->RecentFiles().empty());
     EXPECT_EQ(m_app->RecentFiles().front(), path.c_str());
+    EXPECT_EQ(Caption(), "Skelvor");
+}
+
+TEST_F(AppTest, CtrlNStartsANewDocumentThroughTheAcceleratorTable) {
+    const std::string path = MakeFile("before-new.skv");
+    ASSERT_NE(m_app->OpenDocumentFile(path.c_str()), nullptr);
+    ASSERT_EQ(View()->GetDocument()->GetPathName(), path.c_str());
+    QWidget* frame = Frame()->Widget();
+    frame->show();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(View()->Widget(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(View()->GetDocument()->GetPathName().IsEmpty());
     EXPECT_EQ(Caption(), "Skelvor");
 }
 
