@@ -369,8 +369,8 @@ function iconGlobeSample(x, y, rimWidth) {
     const base = MATERIAL_RGB[material(lon, lat)];
     let colour = linearRgb(base.map((c) => Math.min(255, c * (0.18 + 0.92 * light))));
     // A faint highlight towards the light.
-    const spec = Math.max(0, x * LIGHT[0] + y * LIGHT[1] + z * LIGHT[2]) ** 24;
-    colour = over(linearRgb([255, 255, 255], 0.35 * spec), colour);
+    const highlight = Math.max(0, x * LIGHT[0] + y * LIGHT[1] + z * LIGHT[2]) ** 24;
+    colour = over(linearRgb([255, 255, 255], 0.35 * highlight), colour);
     if (Math.sqrt(r2) > 1 - rimWidth) colour = over(linearRgb([16, 38, 92], 0.9), colour);
     return colour;
 }
