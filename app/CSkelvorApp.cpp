@@ -6,6 +6,7 @@
 #include "platform/CCommandLineInfo.h"
 #include "platform/CSingleDocTemplate.h"
 #include "res/Resource.h"
+#include "threads/CGDIThread.h"
 #include "res/SkelvorResources.h"
 #include "view/CSkelvorView.h"
 

@@ -1,10 +1,6 @@
 #pragma once
 
 #include "platform/CWinApp.h"
-#include "platform/Kernel.h"
-
-// The drawing lock: held by every drawing step from its first pixel to its flush.
-extern CRITICAL_SECTION g_drawLock;
 
 class CSkelvorApp : public CWinApp {
 public:
