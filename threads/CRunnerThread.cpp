@@ -14,7 +14,8 @@ constexpr int kDot = 2;
 constexpr DWORD kAfterCollisionMs = 50;
 } // namespace
 
-CRunnerThread::CRunnerThread(CWnd* view, HDC hdc, int x, int y) : CGDIThread(view, hdc) {
+CRunnerThread::CRunnerThread(CWnd* view, HDC hdc, int x, int y)
+    : CGDIThread(view, hdc), m_lGame(static_cast<CSkelvorView*>(view)->m_lGame) {
     m_x.store(x, std::memory_order_relaxed);
     m_y.store(y, std::memory_order_relaxed);
 }
@@ -59,7 +60,7 @@ void CRunnerThread::Step() {
 
     if (landed != view->m_crBack) {
         MessageBeep(0);
-        view->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        view->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
         Sleep(kAfterCollisionMs);
     }
 }
