@@ -4,6 +4,7 @@
 #include "platform/CDataExchange.h"
 #include "platform/CResourceModule.h"
 #include "platform/CWinApp.h"
+#include "platform/ComboEditWidget.h"
 #include "platform/DialogTemplate.h"
 #include "platform/DialogWidget.h"
 #include "platform/GroupBoxWidget.h"
@@ -254,7 +255,10 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
         }
         case Kind::ComboBox: {
             auto* combo = new QComboBox(parent);
-            combo->setEditable((def.style & CBS_DROPDOWN) != 0);
+            if ((def.style & CBS_DROPDOWN) != 0) {
+                combo->setEditable(true);
+                combo->setLineEdit(new ComboEditWidget(combo));
+            }
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setCompleter(nullptr);
             if (const auto it = dialogTemplate.initData.find(id);
@@ -337,8 +341,12 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
                                  [this, id, wnd] { NotifyCommand(id, BN_CLICKED, wnd); }));
         else if (auto* combo = qobject_cast<QComboBox*>(control->widget))
             control->connections.push_back(
-                QObject::connect(combo, &QComboBox::activated, m_dialog,
-                                 [this, id, wnd] { NotifyCommand(id, CBN_SELCHANGE, wnd); }));
+                QObject::connect(combo, &QComboBox::activated, m_dialog, [this, id, wnd, combo] {
+                    // Only a choice from the list changes the selection; typed text does not.
+                    const auto* edit = dynamic_cast<const ComboEditWidget*>(combo->lineEdit());
+                    if (!edit || !edit->Finishing())
+                        NotifyCommand(id, CBN_SELCHANGE, wnd);
+                }));
         else if (auto* upDown = dynamic_cast<UpDownWidget*>(control->widget))
             upDown->SetDeltaHandler([this, id, wnd](int pos, int delta) {
                 return NotifyDeltaPos(id, wnd, pos, delta);

@@ -15,7 +15,8 @@
 #include <set>
 
 namespace {
-std::set<const CWnd*> g_liveWindows; // windows with a bridge; main thread only
+std::set<const CWnd*> g_liveWindows;   // windows with a bridge; main thread only
+const MSG* g_currentMessage = nullptr; // main thread only
 } // namespace
 
 const CRuntimeClass CWnd::runtimeClass{"CWnd", nullptr, &CCmdTarget::runtimeClass};
@@ -64,7 +65,18 @@ CWnd::~CWnd() {
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const MSG current{this, message, wParam, lParam};
+    const MSG* const outer = g_currentMessage;
+    g_currentMessage = &current;
+    struct Restore {
+        const MSG* outer;
+        ~Restore() { g_currentMessage = outer; }
+    } restore{outer};
     return WindowProc(message, wParam, lParam);
+}
+
+const MSG* CWnd::GetCurrentMessage() {
+    return g_currentMessage;
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -24,6 +24,9 @@ public:
 
     // Main thread: dispatches the message to this window now.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Main thread: the message whose handler runs now (the innermost one), or null outside
+    // any handler.
+    static const MSG* GetCurrentMessage();
     // Any thread, no lock: queues the message for the main thread, which dispatches it like
     // SendMessage. FALSE if the window is gone.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -50,6 +50,14 @@ class DeviceContext;
 using HDC = DeviceContext*;
 class CWnd;
 using HWND = CWnd*;
+
+// A window message as its handler gets it.
+struct MSG {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
 // A drawing object (a bitmap) that can be selected into a memory context.
 class GdiObject;
 using HGDIOBJ = GdiObject*;

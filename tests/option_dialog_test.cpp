@@ -204,6 +204,9 @@ TEST_F(OptionDialogTest, AChoiceInAListTakesTheNewEntryNotTheTextShownBefore) {
 
 TEST_F(OptionDialogTest, TypingIntoAListsEditPartChangesNoValue) {
     RunModal(m_dialog, [&] {
+        // An active window, so that the focus really leaves the lists and finishes their edits.
+        QApplication::setActiveWindow(Window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
         for (UINT id : {IDC_RUNNER_PRIORITY, IDC_GLOBE_PRIORITY}) {
             QLineEdit* edit = List(id)->lineEdit();
             ASSERT_NE(edit, nullptr);

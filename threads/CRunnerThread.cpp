@@ -16,7 +16,8 @@ constexpr int kDot = 2;
 constexpr DWORD kAfterCollisionMs = 50;
 } // namespace
 
-CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y) : CGDIThread(field, hdc) {
+CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
+    : CGDIThread(field, hdc), m_lGame(field->CurrentGame()) {
     m_x.store(x, std::memory_order_relaxed);
     m_y.store(y, std::memory_order_relaxed);
 }
@@ -52,7 +53,7 @@ void CRunnerThread::Step() {
 
     if (landed != m_pField->BackgroundColor()) {
         MessageBeep(0);
-        m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
         Sleep(kAfterCollisionMs);
     }
 }

@@ -23,4 +23,6 @@ public:
     void Step() override;
 
     int m_nDelay = kStartDelayMs; // runner thread only
+    // The view's game this runner plays in, sent with its collision notice. Set at creation.
+    const LPARAM m_lGame;
 };

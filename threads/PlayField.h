@@ -16,6 +16,8 @@ public:
     virtual CWnd* FieldWindow() = 0;
     // Main thread: the live drawing threads in creation order, for a new globe to keep apart.
     virtual const CTypedPtrList<CObList, CGDIThread*>& LiveThreads() const = 0;
+    // Main thread: the number of the game in progress, which a runner's collision notice names.
+    virtual LPARAM CurrentGame() const = 0;
     // Runner thread, holding g_drawLock: the runner's direction, -1, 0 or +1 along each axis
     // (+1 is right and down), as the main thread last stored it.
     virtual int DirectionX() const REQUIRES(g_drawLock) = 0;

@@ -90,6 +90,12 @@ void CSkelvorView::OnDestroy() {
 }
 
 void CSkelvorView::OnStartStop() {
+    // A collision notice names its game: it ends that game once, and one still queued when
+    // its game is over starts nothing. The menu's command toggles by state.
+    const MSG* message = GetCurrentMessage();
+    const LPARAM game = message && message->message == WM_COMMAND ? message->lParam : 0;
+    if (game != 0 && (!m_bRunning || game != m_lGame))
+        return;
     if (m_bRunning) {
         KillTimer(kTimerId);
         EndGame();
@@ -118,6 +124,7 @@ void CSkelvorView::StartGame() {
     m_lPoints.store(0, std::memory_order_relaxed);
     SetCaption("Globes Strat:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     m_nGlobes = 0;
+    ++m_lGame;
     SpawnThread(kRunner, 1, 1);
     SetTimer(kTimerId, kTimerPeriodMs, nullptr);
     SetStartStopText("&Stop");

@@ -43,6 +43,9 @@ public:
     BOOL m_bRunning = FALSE;
     int m_nGlobes = 0;
     int m_nMaxGlobes = 8;
+    // The number of the game in progress or last played, counted from 1; the runner's collision
+    // notice carries it. Main thread only.
+    LPARAM m_lGame = 0;
     // Added to by the runner thread under g_drawLock; read by the main thread without it.
     std::atomic<LONG> m_lPoints{0};
     // Set in OnCreate before any drawing thread exists; read-only afterwards.
@@ -51,6 +54,7 @@ public:
     // What the drawing threads read and change: see PlayField.
     CWnd* FieldWindow() override { return this; }
     const CTypedPtrList<CObList, CGDIThread*>& LiveThreads() const override { return m_threads; }
+    LPARAM CurrentGame() const override { return m_lGame; }
     int DirectionX() const override { return m_dx.load(std::memory_order_relaxed); }
     int DirectionY() const override { return m_dy.load(std::memory_order_relaxed); }
     LONG AddPoints(LONG points) override {
