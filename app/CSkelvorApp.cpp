@@ -6,11 +6,9 @@
 #include "platform/CCommandLineInfo.h"
 #include "platform/CSingleDocTemplate.h"
 #include "res/Resource.h"
-#include "threads/CGDIThread.h"
 #include "res/SkelvorResources.h"
+#include "threads/DrawLock.h"
 #include "view/CSkelvorView.h"
-
-CRITICAL_SECTION g_drawLock;
 
 const CRuntimeClass CSkelvorApp::runtimeClass{"CSkelvorApp", nullptr, &CWinApp::runtimeClass};
 

@@ -83,7 +83,7 @@ int Lateness(int seconds) {
     {
         CMidiPlayerHolder holder;
         const auto start = Clock::now();
-        StartMusic();
+        StartMusic(holder.Player());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         StopMusic();
         WaitForMusicThreads(INFINITE);

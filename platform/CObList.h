@@ -36,5 +36,6 @@ private:
     Node* m_pHead = nullptr;
     Node* m_pTail = nullptr;
     int m_nCount = 0;
-    int m_nBlockSize; // the framework's allocation block; nodes are allocated one by one here
+    [[maybe_unused]] int
+        m_nBlockSize; // the framework's allocation block; nodes are allocated one by one here
 };

@@ -38,11 +38,11 @@ BOOL CloseHandle(HANDLE object) {
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 
-void EnterCriticalSection(CRITICAL_SECTION* section) {
+void EnterCriticalSection(CRITICAL_SECTION* section) NO_THREAD_SAFETY_ANALYSIS {
     section->mutex.lock();
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION* section) {
+void LeaveCriticalSection(CRITICAL_SECTION* section) NO_THREAD_SAFETY_ANALYSIS {
     section->mutex.unlock();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Kernel services: events, waits, critical sections, sleeping and the millisecond tick counter.
 
+#include "platform/ThreadSafety.h"
 #include "platform/WinTypes.h"
 
 #include <mutex>
@@ -21,15 +22,15 @@ DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs);
 BOOL CloseHandle(HANDLE object);
 
 // A critical section: a non-recursive lock; never entered twice by one thread.
-struct CRITICAL_SECTION {
+struct CAPABILITY("critical section") CRITICAL_SECTION {
     std::mutex mutex;
 };
 // Main thread, once, before any thread uses the section.
 void InitializeCriticalSection(CRITICAL_SECTION* section);
 // Any thread, not holding the section already.
-void EnterCriticalSection(CRITICAL_SECTION* section);
+void EnterCriticalSection(CRITICAL_SECTION* section) ACQUIRE(*section);
 // Any thread, holding the section.
-void LeaveCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section) RELEASE(*section);
 
 // Any thread.
 void Sleep(DWORD milliseconds);

@@ -1,6 +1,7 @@
 #include "view/CSkelvorView.h"
 
 #include "dialogs/COptionDialog.h"
+#include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/CClientDC.h"
 #include "platform/CFrameWnd.h"
@@ -74,7 +75,9 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
     crt::srand(unsigned(std::time(nullptr)));
-    StartMusic();
+    // The process's player, when there is one, outlives the view and waits for the thread.
+    const CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
+    StartMusic(holder ? holder->Player() : nullptr);
     return 0;
 }
 

@@ -6,13 +6,14 @@
 #include "platform/CObList.h"
 #include "platform/CTypedPtrList.h"
 #include "platform/CView.h"
+#include "threads/PlayField.h"
 
 #include <atomic>
 
 class CClientDC;
 class CGDIThread;
 
-class CSkelvorView : public CView {
+class CSkelvorView : public CView, public PlayField {
 public:
     CSkelvorView();
     ~CSkelvorView() override;
@@ -49,6 +50,17 @@ public:
     std::atomic<LONG> m_lPoints{0};
     // Set in OnCreate before any drawing thread exists; read-only afterwards.
     COLORREF m_crBack = 0xFFFFFF;
+
+    // What the drawing threads read and change: see PlayField.
+    CWnd* FieldWindow() override { return this; }
+    const CTypedPtrList<CObList, CGDIThread*>& LiveThreads() const override { return m_threads; }
+    LPARAM CurrentGame() const override { return m_lGame; }
+    int DirectionX() const override { return m_dx.load(std::memory_order_relaxed); }
+    int DirectionY() const override { return m_dy.load(std::memory_order_relaxed); }
+    LONG AddPoints(LONG points) override {
+        return m_lPoints.fetch_add(points, std::memory_order_relaxed) + points;
+    }
+    COLORREF BackgroundColor() const override { return m_crBack; }
 
     void OnStartStop();
     void OnOption();
