@@ -238,12 +238,21 @@ TEST_P(NoRegularFileTest, IsNeitherReadNorReplacedAndWarnsOnceWithThePath) {
               true);
 }
 
+std::string NodeName(const ::testing::TestParamInfo<Node>& info) {
+    switch (info.param) {
+    case Node::Fifo:
+        return "Fifo";
+    case Node::LinkToFifo:
+        return "LinkToFifo";
+    case Node::LinkToDevice:
+        return "LinkToDevice";
+    }
+    return "Other";
+}
+
 INSTANTIATE_TEST_SUITE_P(Nodes, NoRegularFileTest,
                          ::testing::Values(Node::Fifo, Node::LinkToFifo, Node::LinkToDevice),
-                         [](const auto& info) {
-                             const char* const names[] = {"Fifo", "LinkToFifo", "LinkToDevice"};
-                             return std::string(names[int(info.param)]);
-                         });
+                         NodeName);
 
 class RecentFileListTest : public ProfileTest {
 protected:
