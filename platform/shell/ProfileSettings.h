@@ -1,0 +1,44 @@
+#pragma once
+// The application's profile: strings and numbers by section and entry, kept in the INI file
+// <XDG config home>/<registry key>/<profile name>.ini (~/.config when XDG_CONFIG_HOME is unset).
+// Every write reaches the disk at once, atomically. A file that cannot be written costs a
+// warning on stderr; the values then live on in memory for the rest of the run.
+
+#include "platform/base/CString.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QSettings;
+
+class ProfileSettings {
+public:
+    // Main thread. Reads XDG_CONFIG_HOME and HOME now; the file itself is read lazily.
+    ProfileSettings(const CString& registryKey, const CString& profileName);
+    ~ProfileSettings();
+    ProfileSettings(const ProfileSettings&) = delete;
+    ProfileSettings& operator=(const ProfileSettings&) = delete;
+
+    // Main thread, all of them.
+    CString GetProfileString(const CString& section, const CString& entry,
+                             const CString& defaultValue = {}) const;
+    bool WriteProfileString(const CString& section, const CString& entry, const CString& value);
+    // The stored number, or defaultValue when the entry is missing or holds no number.
+    int GetProfileInt(const CString& section, const CString& entry, int defaultValue) const;
+    bool WriteProfileInt(const CString& section, const CString& entry, int value);
+    // Removes entry from section; a missing one is no error.
+    bool RemoveProfileEntry(const CString& section, const CString& entry);
+    // Replaces every entry of section by entries in one atomic write; an empty list removes it.
+    bool WriteProfileSection(const CString& section,
+                             const std::vector<std::pair<CString, CString>>& entries);
+
+    // The path of the INI file.
+    CString GetFilePath() const;
+
+private:
+    bool Flush();
+
+    std::unique_ptr<QSettings> m_settings;
+    bool m_warned = false;
+};
