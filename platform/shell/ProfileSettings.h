@@ -2,9 +2,13 @@
 // The application's profile: strings and numbers by section and entry, kept in the INI file
 // <XDG config home>/<registry key>/<profile name>.ini (~/.config when XDG_CONFIG_HOME is unset).
 // Every write reaches the disk at once, atomically. A file that cannot be written costs a
-// warning on stderr; the values then live on in memory for the rest of the run.
+// warning on stderr; the values then live on in memory for the rest of the run. Only a regular
+// file (or a link to one) is read or replaced: anything else at the path costs a warning, and
+// the settings start from their defaults or stay in memory.
 
 #include "platform/base/CString.h"
+
+#include <QString>
 
 #include <memory>
 #include <utility>
@@ -37,8 +41,16 @@ public:
     CString GetFilePath() const;
 
 private:
+    // The settings to change: the file's, or, once the path holds no regular file, a copy in
+    // memory.
+    QSettings& ForWriting();
     bool Flush();
+    // One warning when the file read held lines that are no settings.
+    void NoteMalformed();
 
+    QString m_path;
     std::unique_ptr<QSettings> m_settings;
-    bool m_warned = false;
+    bool m_detached = false; // the settings live in memory only
+    bool m_warned = false;   // a warning about saving was given
+    bool m_warnedMalformed = false;
 };
