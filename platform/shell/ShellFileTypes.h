@@ -35,8 +35,8 @@ public:
     bool Register(const IconSet& appIcons, const IconSet& docIcons, int toolTimeoutMs = 3000) const;
 
     // The names derived from the document string.
-    CString GetMimeType() const;   // "application/x-skelvor"
-    CString GetBaseName() const;   // "skelvor": desktop entry, package and application icon
+    CString GetMimeType() const;   // "application/x-<base name>"
+    CString GetBaseName() const;   // the window title in lower case: desktop entry, package, icon
     CString GetDataFolder() const; // the XDG data folder written into
     CString GetDesktopFilePath() const;
     CString GetMimePackagePath() const;

@@ -1,5 +1,7 @@
 #include "platform/shell/ShellOpenChannel.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "platform/shell/AtomicFile.h"
 
 #include <QDeadlineTimer>
@@ -25,7 +27,8 @@ QString DefaultSocketPath() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!folder.startsWith(u'/'))
         folder = QDir::tempPath();
-    return folder + QStringLiteral("/skelvor-") + QString::number(getuid());
+    return folder + QStringLiteral("/") + QString::fromStdString(GetProgramInfo().command.str()) +
+           QStringLiteral("-") + QString::number(getuid());
 }
 
 // The user at the other end of a connected local socket is uid; the kernel vouches for it.

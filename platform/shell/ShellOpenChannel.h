@@ -17,7 +17,7 @@ class QLocalServer;
 
 class ShellOpenChannel {
 public:
-    // Main thread. The channel of the current user: socket skelvor-<uid> in $XDG_RUNTIME_DIR,
+    // Main thread. The channel of the current user: socket <command>-<uid> in $XDG_RUNTIME_DIR,
     // or in the temporary folder when that is unset.
     ShellOpenChannel();
     // Main thread. A channel at socketPath serving and trusting only the user trustedUid.

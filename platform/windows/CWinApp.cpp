@@ -1,5 +1,7 @@
 #include "platform/windows/CWinApp.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/shell/CCommandLineInfo.h"
@@ -55,8 +57,9 @@ public:
 
 const CRuntimeClass CWinApp::runtimeClass{"CWinApp", nullptr, &CCmdTarget::runtimeClass};
 
-CWinApp::CWinApp(const char* appName)
-    : m_pszAppName(appName ? appName : "Skelvor"), m_shell(std::make_unique<Shell>()) {
+CWinApp::CWinApp(const ProgramInfo& program)
+    : m_pszAppName(program.name), m_shell(std::make_unique<Shell>()) {
+    SetProgramInfo(program);
     g_app.store(this);
 }
 
@@ -260,7 +263,7 @@ void CWinApp::OnAppExit() {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) {
-        std::fprintf(stderr, "skelvor: no application object\n");
+        std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "");
         return 1;
     }
     // Answers that need no window (--help, --version, a usage error) come before the display.
@@ -279,8 +282,10 @@ int AfxWinMain(int argc, char** argv) {
         return !value || !*value;
     };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "skelvor: cannot open a window: no display (DISPLAY and "
-                             "WAYLAND_DISPLAY are not set)\n");
+        std::fprintf(stderr,
+                     "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
+                     "set)\n",
+                     GetProgramInfo().command.c_str());
         return 1;
     }
     static int s_argc = argc; // QApplication keeps a reference
@@ -288,7 +293,7 @@ int AfxWinMain(int argc, char** argv) {
     g_argc = s_argc;
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
-    QApplication::setApplicationVersion(SKELVOR_VERSION);
+    QApplication::setApplicationVersion(ToQt(GetProgramInfo().version));
     if (!app->InitInstance())
         return app->ExitInstance();
     app->Run();

@@ -9,13 +9,16 @@
 #include <vector>
 
 class CCommandLineInfo;
+struct ProgramInfo;
 class CDocTemplate;
 class CDocument;
 class CWnd;
 
 class CWinApp : public CCmdTarget {
 public:
-    explicit CWinApp(const char* appName = nullptr);
+    // Main thread, at start-up: program names the application, its title, its texts (see
+    // ProgramInfo).
+    explicit CWinApp(const ProgramInfo& program);
     ~CWinApp() override;
 
     static const CRuntimeClass runtimeClass;
