@@ -1,12 +1,13 @@
 #include "view/CSkelvorView.h"
 
 #include "dialogs/COptionDialog.h"
+#include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/CClientDC.h"
-#include "platform/CFrameWnd.h"
-#include "platform/CMenu.h"
-#include "platform/CRuntime.h"
-#include "platform/CTime.h"
+#include "platform/drawing/CClientDC.h"
+#include "platform/kernel/CRuntime.h"
+#include "platform/kernel/CTime.h"
+#include "platform/windows/CFrameWnd.h"
+#include "platform/windows/CMenu.h"
 #include "res/Resource.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
@@ -74,7 +75,9 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
     crt::srand(unsigned(std::time(nullptr)));
-    StartMusic();
+    // The process's player, when there is one, outlives the view and waits for the thread.
+    const CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
+    StartMusic(holder ? holder->Player() : nullptr);
     return 0;
 }
 
