@@ -1,8 +1,8 @@
 #include "music/MusicThread.h"
 
 #include "music/CMidiPlayer.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 // The looped three-note phrase and the music thread that plays it on the player it is given.
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <array>
 #include <atomic>

@@ -2,7 +2,7 @@
 // Help! text, and the view's values going in and coming back.
 
 #include "dialogs/COptionDialog.h"
-#include "platform/CComboBox.h"
+#include "platform/dialogs/CComboBox.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/ModalDialog.h"

@@ -1,6 +1,6 @@
 // The files that install with the program: valid by the desktop's own tools, and saying the
 // same as the program's run-time registration.
-#include "platform/ShellFileTypes.h"
+#include "platform/shell/ShellFileTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/CRecentFileList.h"
-#include "platform/ProfileSettings.h"
+#include "platform/shell/CRecentFileList.h"
+#include "platform/shell/ProfileSettings.h"
 
 #include "tests/support/TempHome.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/support/ThreadFixture.h"
 
-#include "platform/CWinThread.h"
+#include "platform/kernel/CWinThread.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 

@@ -1,7 +1,7 @@
 #include "threads/CAnimThread.h"
 
-#include "platform/CRuntime.h"
-#include "platform/CWinApp.h"
+#include "platform/kernel/CRuntime.h"
+#include "platform/windows/CWinApp.h"
 #include "res/Resource.h"
 #include "threads/DrawLock.h"
 #include "threads/PlayField.h"

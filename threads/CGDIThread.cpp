@@ -1,8 +1,8 @@
 #include "threads/CGDIThread.h"
 
-#include "platform/CResourceModule.h"
-#include "platform/CWinApp.h"
-#include "platform/CWnd.h"
+#include "platform/base/CResourceModule.h"
+#include "platform/windows/CWinApp.h"
+#include "platform/windows/CWnd.h"
 #include "res/Resource.h"
 #include "threads/PlayField.h"
 

@@ -2,11 +2,11 @@
 // The base of every thread that paints on the play field: loads the globe pictures, then runs
 // the subclass's Step again and again on the view's shared surface until the view stops it.
 
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CRect.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/base/CRect.h"
+#include "platform/drawing/CBitmap.h"
+#include "platform/drawing/CDC.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "threads/CRunnerThread.h"
 
-#include "platform/Beep.h"
-#include "platform/CWnd.h"
+#include "platform/sound/Beep.h"
+#include "platform/windows/CWnd.h"
 #include "res/Resource.h"
 #include "threads/DrawLock.h"
 #include "threads/PlayField.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The drawing lock, and the one way to take it: a DrawLockGuard for each drawing step.
 
-#include "platform/Kernel.h"
-#include "platform/ThreadSafety.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/ThreadSafety.h"
 
 #include <chrono>
 

@@ -2,9 +2,9 @@
 // What the drawing threads share with the play field that owns them. The view implements it;
 // the threads know the field only through it.
 
-#include "platform/CObList.h"
-#include "platform/CTypedPtrList.h"
-#include "platform/WinTypes.h"
+#include "platform/base/CObList.h"
+#include "platform/base/CTypedPtrList.h"
+#include "platform/base/WinTypes.h"
 #include "threads/DrawLock.h"
 
 class CGDIThread;

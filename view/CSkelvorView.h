@@ -3,9 +3,9 @@
 // timer tick, steers the runner from the arrow keys and writes the frame's caption. What shows
 // on the field is drawn by the drawing threads on the view's shared surface.
 
-#include "platform/CObList.h"
-#include "platform/CTypedPtrList.h"
-#include "platform/CView.h"
+#include "platform/base/CObList.h"
+#include "platform/base/CTypedPtrList.h"
+#include "platform/windows/CView.h"
 #include "threads/PlayField.h"
 
 #include <atomic>
