@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"ANoticeOfTheLastGameLeavesTheNewOne", true, true, 2, 0, true, 1},
                       // The menu's command toggles by state: after the notice it starts a game.
                       NoticeCase{"TheMenuCommandTogglesByState", false, false, 1, 1, true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ViewTest, TimerAddsGlobesUpToTheLimitAndAlwaysWritesPoints) {
     View()->m_nMaxGlobes = 2;
