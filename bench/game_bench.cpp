@@ -13,10 +13,10 @@
 #include "bench/Floor.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/CResourceModule.h"
-#include "platform/CWinThread.h"
-#include "platform/MessageBoxService.h"
-#include "platform/ViewWidget.h"
+#include "platform/base/CResourceModule.h"
+#include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "threads/CAnimThread.h"
@@ -278,7 +278,7 @@ void RestartMusic(std::unique_ptr<CMidiPlayerHolder>& holder, bool withDevice) {
     holder.reset();
     if (withDevice)
         holder = std::make_unique<CMidiPlayerHolder>();
-    StartMusic();
+    StartMusic(holder ? holder->Player() : nullptr);
 }
 
 // The runner's steps per second at a priority, standing still on an empty field, timed once its

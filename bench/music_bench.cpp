@@ -11,9 +11,11 @@
 
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/Beep.h"
-#include "platform/Kernel.h"
-#include "platform/MidiOut.h"
+#include "platform/base/ProgramInfo.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/sound/Beep.h"
+#include "platform/sound/MidiOut.h"
+#include "res/SkelvorProgram.h"
 
 #include "tests/RecordingMidiDevice.h"
 
@@ -87,7 +89,7 @@ int Lateness(int seconds) {
     {
         CMidiPlayerHolder holder;
         const auto start = Clock::now();
-        StartMusic();
+        StartMusic(holder.Player());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         StopMusic();
         WaitForMusicThreads(INFINITE);
@@ -144,7 +146,7 @@ int Cpu(int seconds) {
     // What opening started (the SoundFont loading) is over by then.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double idle = CpuPerSecond(seconds);
-    StartMusic();
+    StartMusic(holder.Player());
     const double playing = CpuPerSecond(seconds);
     StopMusic();
     WaitForMusicThreads(INFINITE);
@@ -158,6 +160,7 @@ int Cpu(int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    SetProgramInfo(SkelvorProgram());
     const std::string mode = argc > 1 ? argv[1] : "";
     const int amount = argc > 2 ? std::atoi(argv[2]) : 0;
     if (mode == "startup")
