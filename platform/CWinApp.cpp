@@ -12,6 +12,7 @@
 #include "platform/ProfileSettings.h"
 #include "platform/ShellFileTypes.h"
 #include "platform/ShellOpenChannel.h"
+#include "platform/kernel/ThreadScheduling.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -283,6 +284,8 @@ int AfxWinMain(int argc, char** argv) {
                              "WAYLAND_DISPLAY are not set)\n");
         return 1;
     }
+    // Where limits.conf raised only the hard limit, the drawing threads' levels may use it.
+    ThreadScheduling::RaiseNiceLimit();
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
     g_argc = s_argc;
