@@ -8,9 +8,11 @@
 
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/Beep.h"
-#include "platform/Kernel.h"
-#include "platform/MidiOut.h"
+#include "platform/base/ProgramInfo.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/sound/Beep.h"
+#include "platform/sound/MidiOut.h"
+#include "res/SkelvorProgram.h"
 
 #include "tests/RecordingMidiDevice.h"
 
@@ -83,7 +85,7 @@ int Lateness(int seconds) {
     {
         CMidiPlayerHolder holder;
         const auto start = Clock::now();
-        StartMusic();
+        StartMusic(holder.Player());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         StopMusic();
         WaitForMusicThreads(INFINITE);
@@ -123,6 +125,7 @@ int Beep(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    SetProgramInfo(SkelvorProgram());
     const std::string mode = argc > 1 ? argv[1] : "";
     const int amount = argc > 2 ? std::atoi(argv[2]) : 0;
     if (mode == "startup")

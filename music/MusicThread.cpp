@@ -1,9 +1,8 @@
 #include "music/MusicThread.h"
 
 #include "music/CMidiPlayer.h"
-#include "music/CMidiPlayerHolder.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -39,14 +38,14 @@ void ThreadEnded() {
 
 } // namespace
 
-void StartMusic() {
+void StartMusic(CMidiPlayer* player) {
     g_bMusicOn.store(TRUE);
     {
         MusicThreads& threads = Threads();
         std::lock_guard lock(threads.mutex);
         ++threads.running;
     }
-    if (!AfxBeginThread(MusicThreadProc, nullptr, THREAD_PRIORITY_NORMAL, 0, 0))
+    if (!AfxBeginThread(MusicThreadProc, player, THREAD_PRIORITY_NORMAL, 0, 0))
         ThreadEnded();
 }
 
@@ -65,9 +64,8 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
     return threads.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), none);
 }
 
-UINT MusicThreadProc(void*) {
-    CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
-    PlayTune(holder ? holder->Player() : nullptr, GetTickCount);
+UINT MusicThreadProc(void* param) {
+    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount);
     ThreadEnded();
     return 0;
 }

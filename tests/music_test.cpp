@@ -1,7 +1,7 @@
 #include "music/CMidiPlayer.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include "RecordingMidiDevice.h"
 
@@ -109,7 +109,7 @@ TEST_F(Music, LoopsTheTuneFromTheStartOfTheThread) {
     CMidiPlayerHolder holder;
     ASSERT_NE(holder.Player(), nullptr);
     const auto start = Clock::now();
-    StartMusic();
+    StartMusic(holder.Player());
     // One cycle and the first row of the next.
     ASSERT_TRUE(m_device->WaitFor(g_tune.size() + 1));
     StopMusic();
@@ -119,7 +119,7 @@ TEST_F(Music, LoopsTheTuneFromTheStartOfTheThread) {
 
 TEST_F(Music, StoppingWhileANoteSoundsSendsNoRelease) {
     CMidiPlayerHolder holder;
-    StartMusic();
+    StartMusic(holder.Player());
     ASSERT_TRUE(m_device->WaitFor(1));
     // Row 1, the release, is due 500 ms after row 0.
     StopMusic();
@@ -151,7 +151,7 @@ TEST_F(Music, KeepsTheScheduleAcrossTheTickCountersWrap) {
 TEST_F(Music, PlayerOutlivingTheViewStillWaitsForTheThreadBeforeClosing) {
     {
         CMidiPlayerHolder holder;
-        StartMusic();
+        StartMusic(holder.Player());
         ASSERT_TRUE(m_device->WaitFor(1));
         // Destroyed with the music still on: it must stop the thread before closing the device.
     }
@@ -180,7 +180,7 @@ TEST_P(SilentMusic, TellsWhyOnceAndPlaysOnWithoutADevice) {
         CMidiPlayerHolder holder;
         EXPECT_EQ(holder.Player(), nullptr);
         EXPECT_EQ(CMidiPlayerHolder::Current(), &holder);
-        StartMusic();
+        StartMusic(holder.Player());
         // The thread runs its loop without a device until it is stopped.
         EXPECT_FALSE(WaitForMusicThreads(50));
         StopMusic();
@@ -194,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(NoOutput, SilentMusic,
                                                     "No MIDI output devices"},
                                          SilentCase{"DeviceWillNotOpen", nullptr, false,
                                                     "Wan't open MIDI output device"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

@@ -1,7 +1,7 @@
 // The RealtimeKit client against a stand-in service on a bus of the test's own: what it asks,
 // clamped to the service's limit, and what it makes of a refusal, of silence and of no service.
 
-#include "platform/kernel/RealtimeKit.h"
+#include "platform/shell/RealtimeKit.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/StandInRealtimeKit.h"

@@ -2,24 +2,20 @@
 // The base of every thread that paints on the play field: loads the globe pictures, then runs
 // the subclass's Step again and again on the view's shared surface until the view stops it.
 
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CRect.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/base/CRect.h"
+#include "platform/drawing/CBitmap.h"
+#include "platform/drawing/CDC.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 
 #include <atomic>
 #include <chrono>
 
-class CWnd;
-
-// The drawing lock: held by every drawing step from its first pixel to its flush.
-extern CRITICAL_SECTION g_drawLock;
-
 class CGDIThread;
+class PlayField;
 
 // Watches the drawing steps (measurements only). Called on the drawing thread right after the
-// step has released g_drawLock.
+// step has released g_drawLock (by its DrawLockGuard).
 class StepObserver {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,8 +30,9 @@ class CGDIThread : public CWinThread {
 public:
     static constexpr int kBitmapSlots = 20;
 
-    // Main thread. view owns the thread; hdc is its shared surface (not owned, may be null).
-    CGDIThread(CWnd* view, HDC hdc);
+    // Main thread. field owns the thread and its window is the thread's main window; hdc is its
+    // shared surface (not owned, may be null).
+    CGDIThread(PlayField* field, HDC hdc);
     ~CGDIThread() override;
 
     static const CRuntimeClass runtimeClass;
@@ -53,7 +50,10 @@ public:
 
     // Main thread, before the game starts: the observer of every drawing step, or null.
     static void SetStepObserver(StepObserver* observer);
+    // Drawing thread: the observer, if one watches.
+    static StepObserver* Observer() { return s_observer.load(std::memory_order_acquire); }
 
+    PlayField* m_pField = nullptr; // the owner's shared state, set before the thread runs
     CRect m_rcClient;
     int m_cxClient = 0;
     int m_cyClient = 0;
@@ -66,10 +66,6 @@ public:
     // main thread when a new globe looks for its place.
     std::atomic<int> m_x{0};
     std::atomic<int> m_y{0};
-
-protected:
-    // Drawing thread, holding g_drawLock: the observer, if one watches.
-    static StepObserver* Observer() { return s_observer.load(std::memory_order_acquire); }
 
 private:
     static std::atomic<StepObserver*> s_observer;

@@ -1,9 +1,9 @@
 #include "platform/kernel/ThreadScheduling.h"
 
-#include "platform/CWinThread.h"
-#include "platform/kernel/RealtimeKit.h"
+#include "platform/kernel/CWinThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <linux/capability.h>
 #include <sched.h>
@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kLowestNice = 19;
+
+std::atomic<ThreadScheduling::RaiseService> g_raiseService{nullptr};
 
 // Nice offsets from the process's own nice value for the six upper levels. Five nice steps weigh
 // about three times the CPU share.
@@ -77,6 +79,10 @@ void ThreadScheduling::RaiseNiceLimit() {
     }
 }
 
+void ThreadScheduling::SetRaiseService(RaiseService service) {
+    g_raiseService.store(service);
+}
+
 bool ThreadScheduling::MayLeaveIdle(int nice) {
     if (HasCapSysNice())
         return true;
@@ -113,5 +119,6 @@ bool ThreadScheduling::Apply(pid_t tid, int level, int baseNice) {
         return true;
     if (errno != EPERM && errno != EACCES)
         return false;
-    return RealtimeKit::System().MakeThreadHighPriority(tid, nice);
+    const RaiseService service = g_raiseService.load();
+    return service && service(tid, nice);
 }

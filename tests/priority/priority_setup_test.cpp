@@ -4,8 +4,9 @@
 // RLIMIT_NICE 0 and a RealtimeKit service whose MinNiceLevel is -12) and "none" (an ordinary user
 // with RLIMIT_NICE 0 and no service). Each set-up's column of the table is what the README says.
 
-#include "platform/CWinThread.h"
+#include "platform/kernel/CWinThread.h"
 #include "platform/kernel/ThreadScheduling.h"
+#include "platform/shell/RealtimeKit.h"
 #include "tests/support/ThreadFixture.h"
 #include "threads/CRunnerThread.h"
 
@@ -224,7 +225,7 @@ TEST_F(PrioritySetup, AThreadInTheIdleClassIsRaisedOutOfItWhereARaiseIsPossible)
 // its last step once it is the one wanted (or after a generous deadline).
 class LastStepThread : public CGDIThread {
 public:
-    LastStepThread(CWnd* view, Scheduling want) : CGDIThread(view, nullptr), m_want(want) {}
+    LastStepThread(PlayField* view, Scheduling want) : CGDIThread(view, nullptr), m_want(want) {}
     void Step() override {
         m_stepping = true;
         WaitForSingleObject(m_hKillEvent, INFINITE);
@@ -329,10 +330,14 @@ TEST_F(Game, AnIdleRunnerStopsUnderLoad) {
     RecordProperty("stop_ms", std::to_string(ms));
 }
 
-// What start-up does: the program raises RLIMIT_NICE's soft limit to its hard limit first.
+// What the program does at start-up: RLIMIT_NICE's soft limit raised to its hard limit, and
+// RealtimeKit on the system bus for the raises the kernel refuses.
 class StartUp : public ::testing::Environment {
 public:
-    void SetUp() override { ThreadScheduling::RaiseNiceLimit(); }
+    void SetUp() override {
+        ThreadScheduling::RaiseNiceLimit();
+        ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    }
 };
 const auto* const g_startUp = ::testing::AddGlobalTestEnvironment(new StartUp);
 

@@ -1,0 +1,101 @@
+#include "platform/shell/CCommandLineInfo.h"
+
+#include "platform/base/ProgramInfo.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The path made absolute against the working folder, with "." steps left out; ".." stays, since
+// it means something else behind a symbolic link.
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    std::filesystem::path result;
+    for (const auto& step : absolute) {
+        if (step != ".")
+            result /= step;
+    }
+    return result.string();
+}
+
+} // namespace
+
+void CCommandLineInfo::Parse(int argc, const char* const* argv) {
+    std::vector<CString> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i] ? argv[i] : "");
+    Parse(arguments);
+}
+
+void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
+    m_nShellCommand = FileNew;
+    m_strFileName = {};
+    m_strError = {};
+    std::vector<std::string> files;
+    bool options = true;
+    for (const CString& text : arguments) {
+        const std::string& argument = text.str();
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && (argument == "--help" || argument == "-h")) {
+            m_nShellCommand = AppHelp;
+            return;
+        } else if (options && argument == "--version") {
+            m_nShellCommand = AppVersion;
+            return;
+        } else if (options && argument.size() > 1 && argument[0] == '-') {
+            m_nShellCommand = AppUsageError;
+            m_strError = "unknown option '" + argument + "'";
+            return;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.size() > 1) {
+        m_nShellCommand = AppUsageError;
+        m_strError = "more than one file named: '" + files[1] + "'";
+    } else if (files.size() == 1 && files[0].empty()) {
+        m_nShellCommand = AppUsageError;
+        m_strError = "the file name is empty";
+    } else if (files.size() == 1) {
+        m_nShellCommand = FileOpen;
+        m_strFileName = Absolute(files[0]);
+    }
+}
+
+int CCommandLineInfo::PrintInformation(std::FILE* out, std::FILE* err) const {
+    switch (m_nShellCommand) {
+    case AppHelp:
+        std::fputs(UsageText().c_str(), out);
+        std::fflush(out);
+        return 0;
+    case AppVersion:
+        std::fprintf(out, "%s\n", VersionText().c_str());
+        std::fflush(out);
+        return 0;
+    case AppUsageError:
+        std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n",
+                     GetProgramInfo().command.c_str(), m_strError.c_str(),
+                     GetProgramInfo().command.c_str());
+        std::fflush(err);
+        return 2;
+    case FileNew:
+    case FileOpen:
+    case FileNothing:
+        break;
+    }
+    return -1;
+}
+
+CString CCommandLineInfo::UsageText() {
+    return GetProgramInfo().usage;
+}
+
+CString CCommandLineInfo::VersionText() {
+    const ProgramInfo& program = GetProgramInfo();
+    return program.name.str() + " " + program.version.str();
+}

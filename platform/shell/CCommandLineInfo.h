@@ -1,0 +1,45 @@
+#pragma once
+// The program's command line: what the shell asked for and the file it named.
+//
+//   program [--help | --version] [--] [FILE]
+//
+// Parse it after the application object has taken out the options of the window system
+// (-platform, -display, ...).
+
+#include "platform/base/CString.h"
+
+#include <cstdio>
+#include <vector>
+
+class CCommandLineInfo {
+public:
+    enum Command {
+        FileNew,       // no file: start with a new document
+        FileOpen,      // open m_strFileName
+        FileNothing,   // start without a document
+        AppHelp,       // print the usage text and end with exit code 0
+        AppVersion,    // print the version and end with exit code 0
+        AppUsageError, // print m_strError and a hint to stderr and end with exit code 2
+    };
+
+    // Main thread. The arguments after the program name.
+    void Parse(const std::vector<CString>& arguments);
+    // Main thread. Arguments as main got them, argv[0] the program; unlike the application's
+    // argument list this keeps file names that are no valid UTF-8 byte for byte.
+    void Parse(int argc, const char* const* argv);
+
+    // Main thread. For AppHelp, AppVersion and AppUsageError prints what belongs on out or err
+    // and returns the exit code; for the other commands prints nothing and returns -1.
+    int PrintInformation(std::FILE* out, std::FILE* err) const;
+
+    // The program's usage text, printed for --help (see ProgramInfo).
+    static CString UsageText();
+    // The program's name and version, as in "Name 1.0".
+    static CString VersionText();
+
+    Command m_nShellCommand = FileNew;
+    // For FileOpen: the file, made absolute.
+    CString m_strFileName;
+    // For AppUsageError: what was wrong.
+    CString m_strError;
+};

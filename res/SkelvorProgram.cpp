@@ -1,0 +1,27 @@
+#include "res/SkelvorProgram.h"
+
+const ProgramInfo& SkelvorProgram() {
+    static const ProgramInfo info{
+        "Skelvor",
+        "skelvor",
+        SKELVOR_VERSION,
+        "Usage: skelvor [OPTION]... [FILE.skv]\n"
+        "Steer the runner dot around the turning globes; every animated thing draws from a\n"
+        "thread of its own. FILE.skv is a Skelv document to open; when Skelvor already runs,\n"
+        "the running instance opens it.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n"
+        "      --         end of options: what follows is a file name\n"
+        "\n"
+        "The options of the Qt window system, such as -platform NAME and -display DISPLAY,\n"
+        "are accepted as well.\n"
+        "\n"
+        "Environment:\n"
+        "  SKELVOR_MIDI_DEVICE  the MIDI output to play the music on: its index, or its name;\n"
+        "                       0 (the default) is the first that opens; \"none\" for silence\n",
+        "SKELVOR_MIDI_DEVICE",
+    };
+    return info;
+}
