@@ -12,6 +12,7 @@
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/RealtimeKit.h"
+#include "platform/windows/MainThreadEventLoop.h"
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
@@ -292,6 +293,7 @@ int main(int argc, char** argv) {
     // As the program does at start-up.
     ThreadScheduling::RaiseNiceLimit();
     ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    InstallMainThreadQueue();
 
     static CResourceModule standIn;
     AfxSetResourceHandle(&SkelvorResources());
