@@ -194,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(NoOutput, SilentMusic,
                                                     "No MIDI output devices"},
                                          SilentCase{"DeviceWillNotOpen", nullptr, false,
                                                     "Wan't open MIDI output device"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/shell/AtomicFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -127,6 +129,40 @@ void RunTool(const QString& name, const QString& folder, int timeoutMs) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         WarnOnStderr(QStringLiteral("%1 %2 failed").arg(program, folder));
 }
+
+// An exclusive lock on a folder among the instances of this program, for as long as it lives:
+// their registrations write the same files and run the same tools, which must not overlap.
+class FolderLock {
+public:
+    FolderLock(const QString& folder, int timeoutMs) {
+        QDir().mkpath(folder);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || elapsed.elapsed() > timeoutMs) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            usleep(5000);
+        }
+        m_locked = true;
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
 
 // The program an Exec value starts: its first argument, unquoted. "" when there is none.
 std::string ExecProgram(const std::string& exec) {
@@ -307,6 +343,13 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
                               int toolTimeoutMs) const {
     if (m_dataFolder.IsEmpty()) {
         WarnOnStderr(QStringLiteral("no data folder to register the document type in"));
+        return false;
+    }
+    // Another instance that registers at the same moment finishes first.
+    const FolderLock lock(Q(m_dataFolder), 4 * toolTimeoutMs);
+    if (!lock.Locked()) {
+        WarnOnStderr(
+            QStringLiteral("cannot lock %1 to register the document type").arg(Q(m_dataFolder)));
         return false;
     }
     if (IsInstalled()) {

@@ -4,10 +4,12 @@
 
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/windows/CDocTemplate.h"
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CWnd.h"
+#include "platform/windows/MainThreadEventLoop.h"
 
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
@@ -26,6 +28,10 @@
 namespace {
 
 std::atomic<CWinApp*> g_app{nullptr};
+
+// How long a start with a file waits for the running instance to take it: it may still be
+// starting, or busy for a moment.
+constexpr int kHandOverMs = 10000;
 
 QString ToQt(const CString& s) {
     return QString::fromStdString(s.str());
@@ -197,16 +203,31 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
         }
         break;
     case CCommandLineInfo::FileOpen: {
-        // The instance that already runs takes the file, and this one has nothing to do.
-        if (m_shell->m_channel && m_shell->m_channel->SendToRunningInstance(info.m_strFileName)) {
-            m_nExitCode = 0;
-            return FALSE;
-        }
         CString error;
         if (!CheckDocumentFile(info.m_strFileName, error)) {
             AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
             m_nExitCode = 1;
             return FALSE;
+        }
+        // The instance that already runs takes the file, and this one only passes on whether
+        // it could be opened.
+        if (m_shell->m_channel) {
+            switch (m_shell->m_channel->ClaimOrHandOver(info.m_strFileName, kHandOverMs)) {
+            case ShellOpenChannel::HandOver::NoInstance:
+                break;
+            case ShellOpenChannel::HandOver::Opened:
+                m_nExitCode = 0;
+                return FALSE;
+            case ShellOpenChannel::HandOver::NotOpened:
+                m_nExitCode = 1;
+                return FALSE;
+            case ShellOpenChannel::HandOver::NoAnswer:
+                std::fprintf(stderr,
+                             "skelvor: the running instance did not answer; %s may not be open\n",
+                             info.m_strFileName.c_str());
+                m_nExitCode = 1;
+                return FALSE;
+            }
         }
         if (!OpenDocumentFile(info.m_strFileName)) {
             m_nExitCode = 1;
@@ -224,10 +245,13 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     }
     if (m_shell->m_channel)
         m_shell->m_channel->Listen([this](const CString& path) {
-            if (OpenDocumentFile(path) && m_pMainWnd && m_pMainWnd->Widget()) {
+            if (!OpenDocumentFile(path))
+                return false;
+            if (m_pMainWnd && m_pMainWnd->Widget()) {
                 m_pMainWnd->Widget()->raise();
                 m_pMainWnd->Widget()->activateWindow();
             }
+            return true;
         });
     return TRUE;
 }
@@ -290,6 +314,7 @@ int AfxWinMain(int argc, char** argv) {
     }
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
+    InstallMainThreadQueue();
     g_argc = s_argc;
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
