@@ -141,31 +141,6 @@ std::vector<CString> CWinApp::RecentFiles() const {
     return files;
 }
 
-CString CWinApp::GetProfileString(const char* section, const char* entry,
-                                  const char* defaultValue) {
-    if (!m_shell->m_profile)
-        return CString(defaultValue);
-    return m_shell->m_profile->GetProfileString(section, entry, defaultValue);
-}
-
-BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
-    if (!m_shell->m_profile)
-        return FALSE;
-    if (!value)
-        return m_shell->m_profile->RemoveProfileEntry(section, entry);
-    return m_shell->m_profile->WriteProfileString(section, entry, value);
-}
-
-UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
-    if (!m_shell->m_profile)
-        return UINT(defaultValue);
-    return UINT(m_shell->m_profile->GetProfileInt(section, entry, defaultValue));
-}
-
-BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
-    return m_shell->m_profile && m_shell->m_profile->WriteProfileInt(section, entry, value);
-}
-
 void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
     m_templates.emplace_back(docTemplate);
 }
