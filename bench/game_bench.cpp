@@ -8,6 +8,7 @@
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/CWinThread.h"
+#include "platform/windows/MainThreadEventLoop.h"
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
@@ -245,6 +246,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    InstallMainThreadQueue();
 
     static CResourceModule standIn;
     AfxSetResourceHandle(&SkelvorResources());

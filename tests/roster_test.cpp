@@ -206,7 +206,7 @@ TEST_F(Roster, SpawnThreadGivesEachKindItsPriorityBeforeItRuns) {
     view.m_dy = 0;
     view.SpawnThread(CSkelvorView::kRunner, 100, 100);
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    view.SpawnThread(7, 200, 200); // any kind but a globe is a runner
+    view.SpawnThread(CSkelvorView::ThreadKind(7), 200, 200); // any kind but a globe is a runner
     ASSERT_EQ(view.m_threads.GetCount(), 3);
     POSITION pos = view.m_threads.GetHeadPosition();
     const CGDIThread* runner = view.m_threads.GetNext(pos);

@@ -1,8 +1,8 @@
 // The play field view's game control: the Start/Stop toggle, captions, the timer's globe count
 // and the arrow keys.
 
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CFrameWnd.h"
-#include "platform/windows/MainThreadQueue.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"

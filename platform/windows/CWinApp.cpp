@@ -4,10 +4,12 @@
 
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/windows/CDocTemplate.h"
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CWnd.h"
+#include "platform/windows/MainThreadEventLoop.h"
 
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
@@ -312,6 +314,7 @@ int AfxWinMain(int argc, char** argv) {
     }
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
+    InstallMainThreadQueue();
     g_argc = s_argc;
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));

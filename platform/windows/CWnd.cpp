@@ -1,10 +1,10 @@
 #include "platform/windows/CWnd.h"
 
 #include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CFrameWnd.h"
 #include "platform/windows/CMenu.h"
 #include "platform/windows/HeldDelivery.h"
-#include "platform/windows/MainThreadQueue.h"
 #include "platform/windows/WindowBridge.h"
 
 #include <QApplication>
@@ -159,7 +159,6 @@ void CWnd::AttachWidget(QWidget* widget, CWnd* parent) {
         parent->AddChild(this);
     m_bridge = new WindowBridge(this);
     g_liveWindows.insert(this);
-    InstallMainThreadQueue();
     m_postTarget.store(m_bridge, std::memory_order_release);
 }
 
