@@ -246,11 +246,6 @@ BOOL CWnd::RedrawWindow(const CRect*, void*, UINT flags) {
     return TRUE;
 }
 
-void CWnd::Invalidate(BOOL) {
-    if (m_widget)
-        m_widget->update();
-}
-
 void CWnd::UpdateWindow() {
     if (m_widget && m_widget->isVisible())
         m_widget->repaint();
