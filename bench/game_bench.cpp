@@ -1,8 +1,10 @@
 // Plays real games on an off-screen view and prints how the drawing threads keep time: the
 // runner's step period and the globes' frame period against their nominal delays, how long each
-// step holds the drawing lock, the GUI thread's repaints, the process's CPU use against the floor
-// (bench/Floor.h) and with the music on, the stop of a whole game, and the runner's step rate at
-// low priorities while every core is busy.
+// step holds the drawing lock, the GUI thread's repaints, the stop of a whole game, the process's
+// CPU use against the floor (bench/Floor.h) and with the music on, the runner's step rate at low
+// priorities while every core is busy, how long an idle runner takes to stop then (with the idle
+// level as this process sets it, and forced into the idle class), and the longest stop of a
+// played game. Run it as an ordinary user to see what the levels do without privilege.
 //
 //   game_bench [--seconds N] [--cpu-seconds C] [--stops S] [--priority-seconds M]
 //              [--busy-per-core K]                           (defaults 20, 10, 60, 3, 2)
@@ -16,6 +18,9 @@
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/CWinThread.h"
+#include "platform/kernel/ThreadScheduling.h"
+#include "platform/shell/RealtimeKit.h"
+#include "platform/windows/MainThreadEventLoop.h"
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
@@ -224,6 +229,10 @@ int Cores() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
+// How the idle level is given to the runner: as SetThreadPriority sets it in this process, or
+// forced into the idle class (what an ordinary user's process could not leave again).
+enum class Idle { AsSet, IdleClass };
+
 // Runs the main thread's event loop, as the program does, for that long.
 void RunEventLoop(double seconds) {
     QEventLoop loop;
@@ -231,17 +240,23 @@ void RunEventLoop(double seconds) {
     loop.exec();
 }
 
-// Starts a game with its globes and the runner standing still: nothing ends it, and the runner
-// speeds up to its fastest delay on its own.
-void StartStandingGame(BenchView& view, Recorder& recorder, int globes) {
+// Main thread. Starts a game whose runner stands still, with that many globes: nothing ends it,
+// and the runner speeds up to its fastest delay on its own.
+void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle idle,
+                       int globes = 0) {
     recorder.Forget();
     recorder.m_runnerDelay = 0;
+    view.m_nRunnerPriority = priority;
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
     view.m_dy = 0;
     while (view.m_threads.GetCount() < 1 + globes)
         view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     view.m_nGlobes = view.m_nMaxGlobes;
+    if (idle == Idle::IdleClass && !view.m_threads.IsEmpty()) {
+        sched_param none{};
+        sched_setscheduler(pid_t(view.m_threads.GetHead()->ThreadId()), SCHED_IDLE, &none);
+    }
 }
 
 // Main thread: until the runner steps at its fastest delay (false if it never did in time).
@@ -255,9 +270,9 @@ bool AwaitFastestRunner(Recorder& recorder) {
     return true;
 }
 
-// The process's CPU seconds per wall second over a standing game at its fastest.
+// The process's CPU seconds per wall second over a standing game at the runner's fastest.
 double GameCpu(BenchView& view, Recorder& recorder, double seconds) {
-    StartStandingGame(view, recorder, kGlobes);
+    StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
     AwaitFastestRunner(recorder);
     // Unwatched: what the program costs, not what its measuring does.
     CGDIThread::SetStepObserver(nullptr);
@@ -271,7 +286,8 @@ double GameCpu(BenchView& view, Recorder& recorder, double seconds) {
     return cpu / wall;
 }
 
-// The music thread started again, playing on player's device (none: silent, as without one).
+// The music thread started again, on the player's device or (withDevice false) silent, as
+// without one.
 void RestartMusic(std::unique_ptr<CMidiPlayerHolder>& holder, bool withDevice) {
     StopMusic();
     WaitForMusicThreads(INFINITE);
@@ -282,10 +298,10 @@ void RestartMusic(std::unique_ptr<CMidiPlayerHolder>& holder, bool withDevice) {
 }
 
 // The runner's steps per second at a priority, standing still on an empty field, timed once its
-// delay has reached its floor.
-double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds, long& steps) {
-    view.m_nRunnerPriority = priority;
-    StartStandingGame(view, recorder, 0);
+// delay has reached its floor; steps is how many were timed.
+double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds, long& steps,
+                  Idle idle = Idle::AsSet) {
+    StartStandingGame(view, recorder, priority, idle);
     AwaitFastestRunner(recorder);
     const long before = recorder.RunnerSteps();
     const auto start = Clock::now();
@@ -294,6 +310,32 @@ double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seco
     const double rate = double(steps) / Seconds(Clock::now() - start);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     return rate;
+}
+
+struct StopTimes {
+    double medianMs;
+    double maxMs;
+    const char* runnerClass; // the idle runner's scheduling during the game
+};
+
+// Main thread. Times the stops of games with an idle runner that has run for a while.
+StopTimes IdleStops(BenchView& view, Recorder& recorder, Idle idle, int rounds) {
+    std::vector<double> ms;
+    const char* runnerClass = "?";
+    for (int i = 0; i < rounds; ++i) {
+        StartStandingGame(view, recorder, THREAD_PRIORITY_IDLE, idle);
+        RunFor(0.3, [] {});
+        if (!view.m_threads.IsEmpty()) {
+            const auto tid = pid_t(view.m_threads.GetHead()->ThreadId());
+            runnerClass = (sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_IDLE
+                              ? "SCHED_IDLE"
+                              : "SCHED_OTHER nice 19";
+        }
+        const auto start = Clock::now();
+        view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return {Percentile(ms, 0.5), Percentile(ms, 1.0), runnerClass};
 }
 
 } // namespace
@@ -319,6 +361,10 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // As the program does at start-up.
+    ThreadScheduling::RaiseNiceLimit();
+    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    InstallMainThreadQueue();
 
     static CResourceModule standIn;
     AfxSetResourceHandle(&SkelvorResources());
@@ -376,7 +422,7 @@ int main(int argc, char** argv) {
     // The stop of a whole game: runner and ten globes, each caught somewhere in its step.
     std::vector<double> stopMs;
     for (int k = 0; k < stops; ++k) {
-        StartStandingGame(*view, recorder, kGlobes);
+        StartStandingGame(*view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
         RunEventLoop(0.1 + 0.2 * (k % 7) / 6.0);
         const auto start = Clock::now();
         view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
@@ -415,22 +461,37 @@ int main(int argc, char** argv) {
                 n = n + 1;
         });
     recorder.Reset();
-    long normalSteps = 0, lowestSteps = 0, idleSteps = 0;
+    long normalSteps = 0, lowestSteps = 0, idleSteps = 0, idleClassSteps = 0;
     const double normal =
         RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds, normalSteps);
     const double lowest =
         RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds, lowestSteps);
     const double idle =
         RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds, idleSteps);
+    const double idleClass = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds,
+                                        idleClassSteps, Idle::IdleClass);
+    constexpr int kStops = 10;
+    const StopTimes stopAsSet = IdleStops(*view, recorder, Idle::AsSet, kStops);
+    const StopTimes stopIdleClass = IdleStops(*view, recorder, Idle::IdleClass, kStops);
     busy = false;
     for (auto& t : burners)
         t.join();
     std::printf("with %d busy threads on %d cores, from the runner's fastest delay on: runner "
-                "steps/s NORMAL %.1f (%ld steps), LOWEST %.1f (%ld), IDLE %.1f (%ld)\n",
+                "steps/s NORMAL %.1f (%ld steps), LOWEST %.1f (%ld), IDLE %.1f (%ld), IDLE "
+                "forced into SCHED_IDLE %.1f (%ld)\n",
                 cores * busyPerCore, cores, normal, normalSteps, lowest, lowestSteps, idle,
-                idleSteps);
+                idleSteps, idleClass, idleClassSteps);
     std::printf("runner rate LOWEST / NORMAL: %.3f\n", normal > 0 ? lowest / normal : 0.0);
-    std::printf("runner rate IDLE / NORMAL:   %.3f\n", normal > 0 ? idle / normal : 0.0);
+    std::printf("runner rate IDLE / NORMAL:   %.3f (IDLE as set: %s)\n",
+                normal > 0 ? idle / normal : 0.0, stopAsSet.runnerClass);
+    std::printf("runner rate IDLE forced into SCHED_IDLE / NORMAL: %.3f\n",
+                normal > 0 ? idleClass / normal : 0.0);
+    std::printf("stop of an idle runner under that load, as set (%s): median %.1f ms, max %.1f ms "
+                "(%d stops)\n",
+                stopAsSet.runnerClass, stopAsSet.medianMs, stopAsSet.maxMs, kStops);
+    std::printf("stop of an idle runner under that load, forced into SCHED_IDLE: median %.1f ms, "
+                "max %.1f ms (%d stops)\n",
+                stopIdleClass.medianMs, stopIdleClass.maxMs, kStops);
     std::printf("message boxes: %d\n", boxes.load());
 
     CGDIThread::SetStepObserver(nullptr);

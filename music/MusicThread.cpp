@@ -12,8 +12,6 @@ std::atomic<BOOL> g_bMusicOn{FALSE};
 
 namespace {
 
-constexpr DWORD kPollMs = 10;
-
 // Music threads started and not yet ended: what must be waited for before the device closes.
 // Never destroyed, since a music thread nobody waited for may still be ending while the process
 // exits.
@@ -65,12 +63,12 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
 }
 
 UINT MusicThreadProc(void* param) {
-    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount);
+    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount, Sleep);
     ThreadEnded();
     return 0;
 }
 
-void PlayTune(CMidiPlayer* player, TickSource tickCount) {
+void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep& sleep) {
     const DWORD start = tickCount();
     DWORD next = start + g_tune[0].time;
     DWORD previous = g_tune[0].time;
@@ -94,6 +92,6 @@ void PlayTune(CMidiPlayer* player, TickSource tickCount) {
                 previous = g_tune[0].time;
             }
         }
-        Sleep(kPollMs);
+        sleep(kTunePollMs);
     }
 }

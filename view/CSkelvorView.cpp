@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 
 namespace {
@@ -176,23 +177,24 @@ void CSkelvorView::OnKeyDown(UINT ch, UINT, UINT) {
     Default();
 }
 
-void CSkelvorView::SpawnThread(int kind, int x, int y) {
+void CSkelvorView::SpawnThread(ThreadKind kind, int x, int y) {
     HDC hdc = m_pClientDC ? m_pClientDC->GetSafeHdc() : nullptr;
-    CGDIThread* thread = nullptr;
-    if (kind == kGlobe)
-        thread = new (std::nothrow) CAnimThread(this, hdc, x, y);
-    else
-        thread = new (std::nothrow) CRunnerThread(this, hdc, x, y);
-    if (!thread)
-        return;
-    thread->m_pThreadParams = nullptr;
-    if (!thread->CreateThread(CREATE_SUSPENDED)) {
-        delete thread;
+    std::unique_ptr<CGDIThread> thread;
+    try {
+        if (kind == kGlobe)
+            thread = std::make_unique<CAnimThread>(this, hdc, x, y);
+        else
+            thread = std::make_unique<CRunnerThread>(this, hdc, x, y);
+    } catch (const std::bad_alloc&) {
         return;
     }
-    m_threads.AddTail(thread);
-    thread->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
-    thread->ResumeThread();
+    thread->m_pThreadParams = nullptr;
+    if (!thread->CreateThread(CREATE_SUSPENDED))
+        return;
+    CGDIThread* started = thread.release(); // the roster owns it from here until StopThread
+    m_threads.AddTail(started);
+    started->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
+    started->ResumeThread();
 }
 
 void CSkelvorView::StopAllThreads() {

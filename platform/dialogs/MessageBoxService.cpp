@@ -1,32 +1,21 @@
 #include "platform/dialogs/MessageBoxService.h"
 
-#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "platform/windows/HeldDelivery.h"
-#include "platform/windows/MainThreadQueue.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
 #include <QWidget>
 
-#include <deque>
+#include <cstdio>
 #include <future>
-#include <mutex>
 #include <optional>
 
 namespace {
 
 MessageBoxHook g_hook; // set on the main thread before workers exist
-
-struct PendingBox {
-    MessageBoxRequest request;
-    std::promise<int> answer;
-};
-
-std::mutex g_pendingMutex;
-std::deque<PendingBox*> g_pending; // guarded by g_pendingMutex
 
 int ShowOnMainThread(const MessageBoxRequest& request) {
     // A worker's box holds the program's own messages: the main thread may be waiting for that
@@ -56,42 +45,10 @@ int ShowOnMainThread(const MessageBoxRequest& request) {
     return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 
-bool HasPendingBoxes() {
-    std::lock_guard lock(g_pendingMutex);
-    return !g_pending.empty();
-}
-
-// A main thread blocked in a wait serves the workers' boxes, so a worker showing one can finish
-// while the main thread waits for it to end.
-const bool g_pumpInstalled =
-    (SetMainThreadPump({&IsMainThread, &HasPendingBoxes, [] { ServePendingMessageBoxes(); }}),
-     true);
-
 } // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) {
     g_hook = std::move(hook);
-}
-
-bool IsMainThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
-bool ServePendingMessageBoxes() {
-    bool served = false;
-    for (;;) {
-        PendingBox* box = nullptr;
-        {
-            std::lock_guard lock(g_pendingMutex);
-            if (g_pending.empty())
-                return served;
-            box = g_pending.front();
-            g_pending.pop_front();
-        }
-        box->answer.set_value(ShowOnMainThread(box->request));
-        served = true;
-    }
 }
 
 int ShowMessageBox(MessageBoxRequest request) {
@@ -99,17 +56,16 @@ int ShowMessageBox(MessageBoxRequest request) {
         request.caption = AfxGetAppTitle();
     if (IsMainThread())
         return ShowOnMainThread(request);
+    // A worker's box is shown by the main thread, even while it waits for a worker, and the
+    // worker waits for the answer.
     request.fromWorker = true;
-    PendingBox box{std::move(request), {}};
-    std::future<int> answer = box.answer.get_future();
-    {
-        std::lock_guard lock(g_pendingMutex);
-        g_pending.push_back(&box);
+    std::promise<int> answer;
+    std::future<int> answered = answer.get_future();
+    if (!RunOnMainThread([&request, &answer] { answer.set_value(ShowOnMainThread(request)); },
+                         MainThreadWork::EvenInWaits)) {
+        // No main thread takes work: say it where it can be read, and go on as if answered.
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+        return IDOK;
     }
-    if (!RunOnMainThread([] { ServePendingMessageBoxes(); }))
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [] { ServePendingMessageBoxes(); }, Qt::QueuedConnection);
-    NotifyMainThreadWaiters();
-    return answer.get();
+    return answered.get();
 }

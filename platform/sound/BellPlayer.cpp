@@ -2,8 +2,8 @@
 
 #include "platform/base/ProgramInfo.h"
 
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/sound/SoundLibraries.h"
-#include "platform/windows/MainThreadQueue.h"
 
 #include <QApplication>
 
