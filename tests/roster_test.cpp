@@ -252,12 +252,17 @@ TEST_F(Roster, AStopRequestedBeforeTheLoopStartsGivesNoStep) {
     EXPECT_EQ(RecordingThread::s_deleted.load(), 1);
 }
 
-// A drawing thread whose step sleeps two minutes, as a step sleeps its delay.
+// A drawing thread whose first step sleeps two minutes, as a step sleeps its delay.
 class SleepingThread : public CGDIThread {
 public:
     SleepingThread(PlayField* view, int id) : CGDIThread(view, nullptr), m_id(id) {}
+    // The first step sleeps; any later one (there is none unless the stop waited the sleep
+    // out) returns at once, so that a broken stop fails in minutes, not hours.
     void Step() override {
-        m_started.fetch_add(1);
+        if (m_started.fetch_add(1) > 0) {
+            Sleep(1);
+            return;
+        }
         SleepUnlessStopped(120000);
         m_finished.fetch_add(1);
     }
@@ -285,7 +290,7 @@ TEST_F(Roster, AStopEndsTheSleepOfTheStepInProgress) {
     }
     ASSERT_TRUE(WaitUntil([&] {
         return std::all_of(threads.begin(), threads.end(),
-                           [](const SleepingThread* t) { return t->m_started.load() == 1; });
+                           [](const SleepingThread* t) { return t->m_started.load() >= 1; });
     }));
     for (const SleepingThread* thread : threads)
         EXPECT_EQ(thread->m_finished.load(), 0);
