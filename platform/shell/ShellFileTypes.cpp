@@ -261,10 +261,6 @@ CString ShellFileTypes::GetMimeType() const {
     return "application/x-" + GetBaseName().str();
 }
 
-CString ShellFileTypes::GetDataFolder() const {
-    return m_dataFolder;
-}
-
 CString ShellFileTypes::GetDesktopFilePath() const {
     return m_dataFolder.str() + "/applications/" + GetBaseName().str() + ".desktop";
 }

@@ -42,7 +42,6 @@ public:
     // The names derived from the document string.
     CString GetMimeType() const;   // "application/x-<base name>"
     CString GetBaseName() const;   // the window title in lower case: desktop entry, package, icon
-    CString GetDataFolder() const; // the XDG data folder written into
     CString GetDesktopFilePath() const;
     CString GetMimePackagePath() const;
     // The system's desktop entry that the desktop shows for this program (the first of that

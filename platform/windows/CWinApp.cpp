@@ -11,9 +11,11 @@
 #include "platform/windows/CWnd.h"
 #include "platform/windows/MainThreadEventLoop.h"
 
+#include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
 #include "platform/shell/ProfileSettings.h"
+#include "platform/shell/RealtimeKit.h"
 #include "platform/shell/ShellFileTypes.h"
 #include "platform/shell/ShellOpenChannel.h"
 
@@ -137,31 +139,6 @@ std::vector<CString> CWinApp::RecentFiles() const {
             if (!(*m_shell->m_recent)[i].IsEmpty())
                 files.push_back((*m_shell->m_recent)[i]);
     return files;
-}
-
-CString CWinApp::GetProfileString(const char* section, const char* entry,
-                                  const char* defaultValue) {
-    if (!m_shell->m_profile)
-        return CString(defaultValue);
-    return m_shell->m_profile->GetProfileString(section, entry, defaultValue);
-}
-
-BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
-    if (!m_shell->m_profile)
-        return FALSE;
-    if (!value)
-        return m_shell->m_profile->RemoveProfileEntry(section, entry);
-    return m_shell->m_profile->WriteProfileString(section, entry, value);
-}
-
-UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
-    if (!m_shell->m_profile)
-        return UINT(defaultValue);
-    return UINT(m_shell->m_profile->GetProfileInt(section, entry, defaultValue));
-}
-
-BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
-    return m_shell->m_profile && m_shell->m_profile->WriteProfileInt(section, entry, value);
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
@@ -312,6 +289,10 @@ int AfxWinMain(int argc, char** argv) {
                      GetProgramInfo().command.c_str());
         return 1;
     }
+    // Where limits.conf raised only the hard limit, the drawing threads' levels may use it; a
+    // raise that the kernel still refuses is asked of the desktop's RealtimeKit.
+    ThreadScheduling::RaiseNiceLimit();
+    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
     InstallMainThreadQueue();

@@ -31,6 +31,12 @@ public:
     // SendMessage. FALSE if the window is gone.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+    // Main thread: queues WM_COMMAND for this window from the user's input (a menu item, a
+    // button), so that the input's own handling (and an accessibility action) returns first.
+    // Dropped if by its turn a modal dialog or box that is not this window has come up: this
+    // window could not have taken the input then.
+    void PostInputCommand(WPARAM wParam, LPARAM lParam = 0);
+
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND: routes the command through OnCmdMsg.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
@@ -52,19 +58,15 @@ public:
     BOOL KillTimer(UINT_PTR id);
     virtual BOOL RedrawWindow(const CRect* update = nullptr, void* region = nullptr,
                               UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-    void Invalidate(BOOL erase = TRUE);
     void UpdateWindow();
     BOOL ShowWindow(int showCommand);
     void SetFocus();
     void DragAcceptFiles(BOOL accept = TRUE);
-    CWnd* GetParent() const { return m_pParent; }
     CFrameWnd* GetParentFrame() const;
     virtual CMenu* GetMenu() const;
     void DrawMenuBar();
     // A message box owned by this window; caption null gives the application title.
     int MessageBox(const CString& text, const char* caption = nullptr, UINT type = MB_OK);
-    HWND GetSafeHwnd() const { return m_hWnd; }
-    BOOL IsWindow() const { return m_hWnd != nullptr; }
 
     HWND m_hWnd = nullptr; // this object while its window exists
 
