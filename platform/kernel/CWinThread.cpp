@@ -1,51 +1,18 @@
 #include "platform/kernel/CWinThread.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/ThreadScheduling.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 const CRuntimeClass CWinThread::runtimeClass{"CWinThread", nullptr, &CObject::runtimeClass};
-
-namespace {
-
-// Nice offsets from the process's own nice value for the six upper levels; THREAD_PRIORITY_IDLE
-// is SCHED_IDLE instead. Five nice steps weigh about three times the CPU share.
-int NiceOffset(int priority) {
-    switch (priority) {
-    case THREAD_PRIORITY_TIME_CRITICAL:
-        return -15;
-    case THREAD_PRIORITY_HIGHEST:
-        return -10;
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-        return -5;
-    case THREAD_PRIORITY_NORMAL:
-        return 0;
-    case THREAD_PRIORITY_BELOW_NORMAL:
-        return 5;
-    case THREAD_PRIORITY_LOWEST:
-        return 10;
-    default:
-        return 19;
-    }
-}
-
-bool IsPriorityLevel(int p) {
-    return p == THREAD_PRIORITY_TIME_CRITICAL || p == THREAD_PRIORITY_HIGHEST ||
-           p == THREAD_PRIORITY_ABOVE_NORMAL || p == THREAD_PRIORITY_NORMAL ||
-           p == THREAD_PRIORITY_BELOW_NORMAL || p == THREAD_PRIORITY_LOWEST ||
-           p == THREAD_PRIORITY_IDLE;
-}
-
-} // namespace
 
 // The system thread's side of a CWinThread: the suspension gate, the thread id and the handle.
 // Reference-counted: one reference for m_hThread, one for the running thread.
@@ -142,28 +109,12 @@ long CWinThread::ThreadId() const {
 }
 
 BOOL CWinThread::SetThreadPriority(int priority) {
-    if (!m_control || !IsPriorityLevel(priority))
+    if (!m_control || !ThreadScheduling::IsLevel(priority))
         return FALSE;
     std::lock_guard tidLock(m_control->m_tidMutex);
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
-    if (tid == 0)
+    if (tid == 0 || !ThreadScheduling::Apply(tid, priority, m_control->m_baseNice))
         return FALSE;
-    sched_param param{};
-    if (priority == THREAD_PRIORITY_IDLE) {
-        if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0)
-            return FALSE;
-    } else {
-        const int nice = std::clamp(m_control->m_baseNice + NiceOffset(priority), -20, 19);
-        const bool wasIdle = m_control->m_priority.load() == THREAD_PRIORITY_IDLE;
-        if (wasIdle && sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
-            return FALSE;
-        if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0) {
-            // Refused (a raise needs CAP_SYS_NICE): the thread keeps the level it had.
-            if (wasIdle)
-                sched_setscheduler(tid, SCHED_IDLE, &param);
-            return FALSE;
-        }
-    }
     m_control->m_priority.store(priority);
     return TRUE;
 }

@@ -11,9 +11,11 @@
 #include "platform/windows/CWnd.h"
 #include "platform/windows/MainThreadEventLoop.h"
 
+#include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
 #include "platform/shell/ProfileSettings.h"
+#include "platform/shell/RealtimeKit.h"
 #include "platform/shell/ShellFileTypes.h"
 #include "platform/shell/ShellOpenChannel.h"
 
@@ -287,6 +289,10 @@ int AfxWinMain(int argc, char** argv) {
                      GetProgramInfo().command.c_str());
         return 1;
     }
+    // Where limits.conf raised only the hard limit, the drawing threads' levels may use it; a
+    // raise that the kernel still refuses is asked of the desktop's RealtimeKit.
+    ThreadScheduling::RaiseNiceLimit();
+    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
     InstallMainThreadQueue();

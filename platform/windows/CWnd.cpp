@@ -30,9 +30,17 @@ bool WindowBridge::event(QEvent* event) {
     if (event->type() == PostedMessageEvent::EventType()) {
         const auto* posted = static_cast<PostedMessageEvent*>(event);
         DeliverWhenFree([bridge = QPointer<WindowBridge>(this), message = posted->m_message,
-                         wParam = posted->m_wParam, lParam = posted->m_lParam] {
-            if (bridge)
-                bridge->m_wnd->SendMessage(message, wParam, lParam);
+                         wParam = posted->m_wParam, lParam = posted->m_lParam,
+                         fromInput = posted->m_fromInput] {
+            if (!bridge)
+                return;
+            if (fromInput) {
+                const QWidget* modal = QApplication::activeModalWidget();
+                const QWidget* own = bridge->m_wnd->Widget();
+                if (modal && (!own || modal != own->window()))
+                    return;
+            }
+            bridge->m_wnd->SendMessage(message, wParam, lParam);
         });
         return true;
     }
@@ -95,6 +103,12 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     })
                ? TRUE
                : FALSE;
+}
+
+void CWnd::PostInputCommand(WPARAM wParam, LPARAM lParam) {
+    if (m_bridge)
+        QCoreApplication::postEvent(m_bridge,
+                                    new PostedMessageEvent(WM_COMMAND, wParam, lParam, true));
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

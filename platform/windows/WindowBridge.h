@@ -15,11 +15,13 @@ class CWnd;
 class PostedMessageEvent : public QEvent {
 public:
     static QEvent::Type EventType();
-    PostedMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
-        : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+    PostedMessageEvent(UINT message, WPARAM wParam, LPARAM lParam, bool fromInput = false)
+        : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam),
+          m_fromInput(fromInput) {}
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
+    bool m_fromInput; // a command of the user's input (CWnd::PostInputCommand)
 };
 
 class WindowBridge : public QObject {
