@@ -31,13 +31,13 @@ bool WindowBridge::event(QEvent* event) {
         const auto* posted = static_cast<PostedMessageEvent*>(event);
         DeliverWhenFree([bridge = QPointer<WindowBridge>(this), message = posted->m_message,
                          wParam = posted->m_wParam, lParam = posted->m_lParam,
-                         fromInput = posted->m_fromInput] {
+                         fromInput = posted->m_fromInput, modalAtInput = posted->m_modalAtInput] {
             if (!bridge)
                 return;
             if (fromInput) {
                 const QWidget* modal = QApplication::activeModalWidget();
                 const QWidget* own = bridge->m_wnd->Widget();
-                if (modal && (!own || modal != own->window()))
+                if (modal && modal != modalAtInput && (!own || modal != own->window()))
                     return;
             }
             bridge->m_wnd->SendMessage(message, wParam, lParam);
@@ -106,9 +106,12 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWnd::PostInputCommand(WPARAM wParam, LPARAM lParam) {
-    if (m_bridge)
-        QCoreApplication::postEvent(m_bridge,
-                                    new PostedMessageEvent(WM_COMMAND, wParam, lParam, true));
+    if (!m_bridge)
+        return;
+    auto* event = new PostedMessageEvent(WM_COMMAND, wParam, lParam);
+    event->m_fromInput = true;
+    event->m_modalAtInput = QApplication::activeModalWidget();
+    QCoreApplication::postEvent(m_bridge, event);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -33,7 +33,7 @@ public:
 
     // Main thread: queues WM_COMMAND for this window from the user's input (a menu item, a
     // button), so that the input's own handling (and an accessibility action) returns first.
-    // Dropped if by its turn a modal dialog or box that is not this window has come up: this
+    // Dropped if by its turn a modal dialog or box has come up that is not this window: this
     // window could not have taken the input then.
     void PostInputCommand(WPARAM wParam, LPARAM lParam = 0);
 

@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <map>
 #include <set>
@@ -15,13 +17,15 @@ class CWnd;
 class PostedMessageEvent : public QEvent {
 public:
     static QEvent::Type EventType();
-    PostedMessageEvent(UINT message, WPARAM wParam, LPARAM lParam, bool fromInput = false)
-        : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam),
-          m_fromInput(fromInput) {}
+    PostedMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
+        : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
-    bool m_fromInput; // a command of the user's input (CWnd::PostInputCommand)
+    // For a command of the user's input (CWnd::PostInputCommand): it came from input, and the
+    // modal window that was up when it did, if any.
+    bool m_fromInput = false;
+    QPointer<QWidget> m_modalAtInput;
 };
 
 class WindowBridge : public QObject {

@@ -67,10 +67,7 @@ def main():
             missing = os.path.join(s.home, "missing.skv")
             second = s.start(args.binary, missing)
             try:
-                box, text = second.message_box("Skelvor")
-                assert missing in text, repr(text)
-                second.press(second.find("push button", "OK", under=box))
-                assert second.wait_exit() != 0
+                assert second.refused_file(missing) != 0
             finally:
                 second.kill()
             assert "alert" not in [n.get_role_name() for n in first.nodes()], \

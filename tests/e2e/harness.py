@@ -196,6 +196,13 @@ class App:
                 return True
         wait_for(closed, what="the box to close")
 
+    def refused_file(self, path):
+        """Answers the box that says path cannot be opened; the program's exit status."""
+        box, text = self.message_box("Skelvor")
+        assert path in text, repr(text)
+        self.dismiss(box)
+        return self.wait_exit()
+
     def menu(self, name):
         self.press(self.find("menu item", name))
 

@@ -50,10 +50,7 @@ def main():
         missing = os.path.join(s.home, "missing.skv")
         app = s.start(args.binary, missing)
         try:
-            box, text = app.message_box("Skelvor")
-            assert missing in text, repr(text)
-            app.dismiss(box)
-            assert app.wait_exit() != 0
+            assert app.refused_file(missing) != 0
         finally:
             app.kill()
     print("e2e shell: all checks passed")

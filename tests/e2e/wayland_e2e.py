@@ -53,10 +53,10 @@ def main():
             labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
             assert re.fullmatch(r"ゲームはオシマイ\n得点は \d+ だよん", "\n".join(labels)), labels
             assert re.fullmatch("Globes Stop:" + TIME, app.caption(frame)), app.caption(frame)
-            app.press(app.find("push button", "OK", under=box))
+            app.dismiss(box)
             app.find("menu item", "Start")
 
-            app.menu("Option...", opens_modal=True)
+            app.menu("Option...")
             dialog = app.find("dialog", "Option")
             combos = sorted(n.get_name() for n in app.nodes(dialog) if n.get_role_name() == "combo box")
             assert combos == ["THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"], combos
@@ -64,7 +64,7 @@ def main():
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the Option dialog to close")
 
-            app.menu("About Skelvor\tF1", opens_modal=True)
+            app.menu("About Skelvor\tF1")
             about = app.find("dialog", "About Drovanel")
             assert "Skelvor - MultiThread sample" in app.names("label", about)
             app.press(app.find("push button", "OK", under=about))
