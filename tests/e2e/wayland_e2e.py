@@ -1,6 +1,7 @@
 """The program natively under Wayland, in a headless Weston that the test starts: the caption,
 the menu bar, a game started from the menu with the runner and a globe on a screenshot that the
-compositor took, the game-over box, the Option dialog and the About box, Exit."""
+compositor took, the game-over box, the Option dialog and the About box, Exit, and a file on the
+command line that cannot be opened."""
 
 import os
 import re
@@ -75,6 +76,13 @@ def main():
         finally:
             app.kill()
 
+        # A file that cannot be opened: the error box, then a failed exit.
+        missing = os.path.join(s.home, "missing.skv")
+        app = s.start(args.binary, missing)
+        try:
+            assert app.refused_file(missing) != 0
+        finally:
+            app.kill()
     print("e2e wayland: all checks passed")
 
 
