@@ -1,5 +1,7 @@
 #include "platform/sound/PcmStream.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include <alsa/asoundlib.h>
 #include <pulse/pulseaudio.h>
 
@@ -21,7 +23,7 @@ bool PcmStream::OpenPulse(int rate) {
     m_loop = pa_mainloop_new();
     if (!m_loop)
         return false;
-    m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Skelvor");
+    m_context = pa_context_new(pa_mainloop_get_api(m_loop), GetProgramInfo().name.c_str());
     if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
     for (;;) {
