@@ -24,6 +24,13 @@ std::atomic<int> g_doorbell{-1};          // the eventfd, once open
 std::atomic<bool> g_hasMainThread{false}; // set once, with g_mainThread before it
 std::thread::id g_mainThread;             // written once before g_hasMainThread
 
+// Tasks waiting for the queue to open, guarded by g_mutex. Made on first use: they may be queued
+// by objects constructed before main.
+std::deque<Task>& BeforeOpen() {
+    static std::deque<Task> tasks;
+    return tasks;
+}
+
 // The first queued task that may run now, taken out of the queue; false when there is none.
 bool TakeTask(bool inWait, Task& task) {
     std::lock_guard lock(g_mutex);
@@ -45,8 +52,34 @@ int OpenMainThreadQueue() {
     g_mainThread = std::this_thread::get_id();
     g_hasMainThread.store(true, std::memory_order_release);
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    g_doorbell.store(fd, std::memory_order_release);
+    bool waiting = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (fd >= 0) {
+            std::deque<Task>& before = BeforeOpen();
+            waiting = !before.empty();
+            for (Task& task : before)
+                g_tasks.push_back(std::move(task));
+            before.clear();
+        }
+        g_doorbell.store(fd, std::memory_order_release);
+    }
+    if (waiting) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = write(fd, &one, sizeof one);
+    }
     return fd;
+}
+
+void RunOnceTheEventLoopTurns(std::function<void()> task) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_doorbell.load(std::memory_order_acquire) < 0) {
+            BeforeOpen().push_back({std::move(task), MainThreadWork::FromEventLoop});
+            return;
+        }
+    }
+    RunOnMainThread(std::move(task));
 }
 
 bool IsMainThread() {

@@ -23,6 +23,9 @@ bool IsMainThread();
 // is not open; the task is then dropped.
 bool RunOnMainThread(std::function<void()> task,
                      MainThreadWork when = MainThreadWork::FromEventLoop);
+// Any thread: runs task on the main thread once its event loop turns, even when the queue is not
+// open yet (before the application exists): the task then waits for the queue to open.
+void RunOnceTheEventLoopTurns(std::function<void()> task);
 // Main thread, from its event loop once the doorbell rang: runs every queued task in order.
 void RunMainThreadWork();
 

@@ -1,5 +1,6 @@
 #include "platform/sound/FluidSynthOutput.h"
 
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/sound/PcmStream.h"
 #include "platform/sound/SoundLibraries.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -44,9 +46,14 @@ struct FluidSynthOutput::Engine {
     bool failed = false;              // guarded by mutex: the synthesizer could not be made
     std::atomic<bool> closing{false}; // set under mutex, so that a waiting thread sees it
     std::vector<DWORD> early;         // guarded by mutex: messages sent before ready
-    pid_t loading = 0;                // guarded by mutex: the loader while it runs idle
+    bool due = false;                 // guarded by mutex: time to load (see Load)
+    // This engine while it lives, for the main thread's task that starts the loading: both run
+    // on the main thread.
+    std::shared_ptr<Engine*> self = std::make_shared<Engine*>(this);
+    pid_t loading = 0; // guarded by mutex: the loader while it runs idle
 
     ~Engine() {
+        *self = nullptr;
         {
             std::lock_guard lock(mutex);
             closing = true;
@@ -69,20 +76,36 @@ struct FluidSynthOutput::Engine {
     }
 
     // The loader: makes the synthesizer, loads the SoundFont and plays what was sent meanwhile.
-    void Load();
+    // With soon, it starts once the program's start-up is over or a message is due, whichever
+    // comes first.
+    void Load(bool soon);
+    void StartLoading(); // any thread
     // The player: once the synthesizer is ready, renders into the stream whenever a note sounds.
     void Play();
     bool Fill(std::int16_t* samples, int frames); // the player
     void Apply(DWORD message);                    // any thread, once ready, holding mutex
 };
 
-void FluidSynthOutput::Engine::Load() {
-    // The synthesizer is made while the program starts up: only with what CPU the start-up
-    // leaves, until the first message is due. A thread cannot leave the idle class unless it
-    // may raise its priority, so the loader is a thread of its own.
-    const sched_param none{};
+void FluidSynthOutput::Engine::StartLoading() {
     {
         std::lock_guard lock(mutex);
+        due = true;
+    }
+    changed.notify_all();
+}
+
+void FluidSynthOutput::Engine::Load(bool soon) {
+    // Not on the start-up path: the loading waits until the main thread's event loop turns (the
+    // window is up) or the first message is due, and until that message only takes what CPU the
+    // rest of the program leaves. A thread cannot leave the idle class unless it may raise its
+    // priority, so the loader is a thread of its own.
+    const sched_param none{};
+    {
+        std::unique_lock lock(mutex);
+        if (soon)
+            changed.wait(lock, [this] { return due || !early.empty() || closing.load(); });
+        if (closing.load())
+            return;
         if (early.empty() && sched_setscheduler(0, SCHED_IDLE, &none) == 0)
             loading = pid_t(syscall(SYS_gettid));
     }
@@ -192,7 +215,12 @@ bool FluidSynthOutput::Open() {
     if (play && !engine->stream.Open(kSampleRate, kLatencyMs))
         return false;
     Engine* raw = engine.get();
-    engine->loader = std::thread([raw] { raw->Load(); });
+    engine->loader = std::thread([raw, play] { raw->Load(play); });
+    if (play)
+        RunOnceTheEventLoopTurns([self = engine->self] {
+            if (*self)
+                (*self)->StartLoading();
+        });
     if (play)
         engine->player = std::thread([raw] { raw->Play(); });
     m_engine = std::move(engine);
@@ -209,6 +237,7 @@ void FluidSynthOutput::Send(DWORD message) {
             engine.Apply(message);
         } else if (!engine.failed) {
             engine.early.push_back(message);
+            engine.changed.notify_all();
             // Due now: the synthesizer is made at full speed from here on, where the loader
             // may be raised again.
             if (engine.loading) {
