@@ -1,0 +1,103 @@
+// What the drawing steps do while they hold the drawing lock, on their own: the runner's two
+// fills, its pixel read and its flush; the globe's temporary memory context, its 50 × 50 copy and
+// its flush; each on one thread, back to back (warm caches) and after the step's own sleep as in
+// a game (what the sleep leaves of the caches). Compare with game_bench's lock hold times, which
+// add the other threads.
+//
+//   step_bench [--steps N]   (default 400 after the sleep, 20000 back to back)
+
+#include "platform/base/CResourceModule.h"
+#include "platform/drawing/CBitmap.h"
+#include "platform/drawing/CDC.h"
+#include "platform/drawing/WindowSurface.h"
+#include "platform/kernel/Kernel.h"
+#include "res/Resource.h"
+#include "res/SkelvorResources.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double median = 0, p99 = 0;
+};
+
+// Times step count times, sleeping sleepMs before each.
+Figures Time(const std::function<void(int)>& step, int count, DWORD sleepMs) {
+    std::vector<double> us;
+    for (int k = 0; k < count; ++k) {
+        if (sleepMs)
+            Sleep(sleepMs);
+        const auto start = Clock::now();
+        step(k);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int sleptSteps = 400;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--steps"))
+            sleptSteps = std::max(1, std::atoi(argv[++i]));
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    WindowSurface surface;
+    surface.Resize(640, 480);
+    CDC dc;
+    dc.Attach(&surface);
+    CBitmap frames[kGlobeFrames];
+    for (int i = 0; i < kGlobeFrames; ++i)
+        frames[i].Attach(LoadBitmap(&SkelvorResources(), IDB_GLOBE_FIRST + UINT(i)));
+
+    const auto runner = [&](int k) {
+        const int x = 100 + 2 * (k % 50);
+        dc.FillSolidRect(x, 100, 2, 2, 0xFFFFFF);
+        volatile COLORREF landed = dc.GetPixel(x + 2, 100);
+        (void)landed;
+        dc.FillSolidRect(x + 2, 100, 2, 2, 0xFF0000);
+        GdiFlush();
+    };
+    const auto globe = [&](int k) {
+        CDC memory;
+        memory.CreateCompatibleDC(&dc);
+        CBitmap* old = memory.SelectObject(&frames[k % kGlobeFrames]);
+        dc.BitBlt(300, 200, 50, 50, &memory, 0, 0, SRCCOPY);
+        if (old)
+            memory.SelectObject(old);
+        GdiFlush();
+        memory.DeleteDC();
+        // What the main thread's presents would take away.
+        if (k % 8 == 0) {
+            surface.TakeChanged();
+            surface.EndPresenting();
+        }
+    };
+    const Figures runnerWarm = Time(runner, 20000, 0);
+    const Figures globeWarm = Time(globe, 20000, 0);
+    const Figures runnerSlept = Time(runner, sleptSteps, 5);
+    const Figures globeSlept = Time(globe, sleptSteps, 50);
+    std::printf("locked work of a runner step: back to back median %.2f us, p99 %.2f us; after "
+                "5 ms asleep median %.2f us, p99 %.2f us\n",
+                runnerWarm.median, runnerWarm.p99, runnerSlept.median, runnerSlept.p99);
+    std::printf("locked work of a globe step:  back to back median %.2f us, p99 %.2f us; after "
+                "50 ms asleep median %.2f us, p99 %.2f us\n",
+                globeWarm.median, globeWarm.p99, globeSlept.median, globeSlept.p99);
+    dc.Detach();
+    return 0;
+}
