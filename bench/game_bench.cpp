@@ -9,6 +9,7 @@
 #include "platform/CWinThread.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ViewWidget.h"
+#include "platform/trace/Trace.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "threads/CAnimThread.h"
@@ -29,8 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
-#include <mutex>
+#include <limits>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
@@ -61,49 +61,66 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// Collects the steps; called on the drawing threads after they released the lock.
-class Recorder : public StepObserver {
-public:
-    void OnStep(const CGDIThread& thread, int delayMs, Clock::time_point locked,
-                Clock::time_point released) override {
-        const bool runner = thread.IsKindOf(RuntimeClassOf<CRunnerThread>());
-        std::lock_guard lock(m_mutex);
-        const double hold = std::chrono::duration<double, std::micro>(released - locked).count();
-        (runner ? m_runnerHold : m_globeHold).push_back(hold);
-        auto [it, first] = m_last.try_emplace(&thread, locked);
-        if (!first) {
-            const double period =
-                std::chrono::duration<double, std::milli>(locked - it->second).count();
-            (runner ? m_runnerPeriod : m_globePeriod).push_back(period / delayMs);
-            it->second = locked;
-        }
-        if (runner)
-            ++m_runnerSteps;
-    }
-    // Main thread, between games: thread objects may be reused at the same address.
-    void Forget() {
-        std::lock_guard lock(m_mutex);
-        m_last.clear();
-    }
-    long RunnerSteps() {
-        std::lock_guard lock(m_mutex);
-        return m_runnerSteps;
-    }
-    void Reset() {
-        std::lock_guard lock(m_mutex);
-        m_last.clear();
-        m_runnerHold.clear();
-        m_globeHold.clear();
-        m_runnerPeriod.clear();
-        m_globePeriod.clear();
-        m_runnerSteps = 0;
-    }
-
-    std::mutex m_mutex;
-    std::map<const CGDIThread*, Clock::time_point> m_last;
-    std::vector<double> m_runnerHold, m_globeHold, m_runnerPeriod, m_globePeriod;
-    long m_runnerSteps = 0;
+// The drawing steps as the trace holds them: each thread's locked draws, with the nominal sleep
+// before each.
+struct Steps {
+    std::vector<double> runnerHold, globeHold;     // microseconds
+    std::vector<double> runnerPeriod, globePeriod; // period between draws / nominal sleep
+    long runnerSteps = 0;
+    std::size_t events = 0;
 };
+
+bool IsDraw(const trace::Event& e) {
+    return e.site->role == trace::Role::LockHold;
+}
+
+// The steps of the drawing threads whose draws began in [from, to) on the trace's clock.
+Steps StepsOf(const trace::Snapshot& snapshot, std::int64_t from = 0,
+              std::int64_t to = std::numeric_limits<std::int64_t>::max()) {
+    Steps steps;
+    for (const trace::ThreadEvents& t : snapshot.threads) {
+        steps.events += t.events.size();
+        const bool runner = t.name == "runner";
+        if (!runner && t.name.rfind("globe ", 0) != 0)
+            continue;
+        std::int64_t lastDraw = -1;
+        long nominalMs = 0;
+        for (const trace::Event& e : t.events) {
+            if (e.start < from || e.start >= to)
+                continue;
+            if (e.site->phase == 'X' && std::strcmp(e.site->name, "sleep") == 0)
+                nominalMs = long(e.arg0.Int());
+            if (!IsDraw(e))
+                continue;
+            (runner ? steps.runnerHold : steps.globeHold).push_back(double(e.duration) / 1e3);
+            if (lastDraw >= 0 && nominalMs > 0)
+                (runner ? steps.runnerPeriod : steps.globePeriod)
+                    .push_back(double(e.start - lastDraw) / 1e6 / double(nominalMs));
+            lastDraw = e.start;
+            if (runner)
+                ++steps.runnerSteps;
+        }
+    }
+    return steps;
+}
+
+// What recording an event costs the recording thread, in nanoseconds: the mean of many.
+double NanosecondsPerEvent() {
+    static constexpr trace::Site kProbe{"probe", 'X', "n", trace::ArgKind::Int};
+    constexpr int kEvents = 2'000'000;
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        double ns = 0;
+        std::thread([&] {
+            const auto start = Clock::now();
+            for (int i = 0; i < kEvents; ++i)
+                trace::SpanEnd(kProbe, trace::SpanStart(), i);
+            ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kEvents;
+        }).join();
+        runs.push_back(ns);
+    }
+    return Percentile(runs, 0.5);
+}
 
 // The play field view with each Start/Stop that ends a game timed.
 class BenchView : public CSkelvorView {
@@ -185,11 +202,9 @@ void Steer(BenchView& view) {
     }
 }
 
-void KeepGameRunning(BenchView& view, Recorder& recorder, int globes) {
-    if (!view.IsRunning()) {
-        recorder.Forget();
+void KeepGameRunning(BenchView& view, int globes) {
+    if (!view.IsRunning())
         view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    }
     while (view.m_threads.GetCount() < 1 + globes)
         view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     view.m_nGlobes = view.m_nMaxGlobes; // no more from the timer
@@ -212,7 +227,7 @@ int Cores() {
 }
 
 // The runner's steps per second at a priority, standing still on an empty field.
-double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds) {
+double RunnerRate(BenchView& view, int priority, double seconds) {
     view.m_nRunnerPriority = priority;
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
@@ -220,12 +235,11 @@ double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seco
     view.m_nGlobes = view.m_nMaxGlobes;
     // Let the delay settle at its floor first.
     RunFor(0.5, [] {});
-    const long before = recorder.RunnerSteps();
-    const auto start = Clock::now();
+    const std::int64_t from = trace::Now();
     RunFor(seconds, [] {});
-    const double rate = double(recorder.RunnerSteps() - before) / Seconds(Clock::now() - start);
+    const std::int64_t to = trace::Now();
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    return rate;
+    return double(StepsOf(trace::Take(), from, to).runnerSteps) / (double(to - from) / 1e9);
 }
 
 } // namespace
@@ -259,8 +273,6 @@ int main(int argc, char** argv) {
         return IDOK;
     });
 
-    Recorder recorder;
-    CGDIThread::SetStepObserver(&recorder);
     auto* view = new BenchView;
     view->Create(nullptr, nullptr);
     view->Widget()->resize(kWidth, kHeight);
@@ -268,35 +280,52 @@ int main(int argc, char** argv) {
     RunFor(0.2, [] {});
     view->m_nMaxGlobes = kGlobes;
 
-    // A game with ten globes, steered around the obstacles, restarted when it ends.
-    const auto wallStart = Clock::now();
-    const double cpuStart = CpuSeconds();
-    const auto presentsStart = ViewWidget::PresentCount();
-    RunFor(seconds, [&] {
-        KeepGameRunning(*view, recorder, kGlobes);
-        Steer(*view);
-    });
-    const double wall = Seconds(Clock::now() - wallStart);
-    const double cpu = CpuSeconds() - cpuStart;
-    const auto presents = ViewWidget::PresentCount() - presentsStart;
-    if (view->IsRunning())
-        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    // A game with ten globes, steered around the obstacles, restarted when it ends: first with
+    // tracing off, then on, which the figures below come from.
+    double cpuPerWall[2] = {0, 0};
+    double wall = 0;
+    std::uint64_t presents = 0;
+    for (const bool tracing : {false, true}) {
+        if (tracing)
+            trace::Start();
+        const auto wallStart = Clock::now();
+        const double cpuStart = CpuSeconds();
+        const auto presentsStart = ViewWidget::PresentCount();
+        RunFor(seconds, [&] {
+            KeepGameRunning(*view, kGlobes);
+            Steer(*view);
+        });
+        if (view->IsRunning())
+            view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        wall = Seconds(Clock::now() - wallStart);
+        cpuPerWall[tracing] = (CpuSeconds() - cpuStart) / wall;
+        presents = ViewWidget::PresentCount() - presentsStart;
+    }
     const int games = view->m_games;
+    const Steps steps = StepsOf(trace::Take());
 
     std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
                 realGlobes ? "real" : "stand-in", kGlobes, wall, games);
     std::printf("runner step period / nominal delay: median %.3f, p99 %.3f (%zu steps)\n",
-                Percentile(recorder.m_runnerPeriod, 0.5), Percentile(recorder.m_runnerPeriod, 0.99),
-                recorder.m_runnerPeriod.size());
+                Percentile(steps.runnerPeriod, 0.5), Percentile(steps.runnerPeriod, 0.99),
+                steps.runnerPeriod.size());
     std::printf("globe frame period / 50 ms:         median %.3f, p99 %.3f (%zu frames)\n",
-                Percentile(recorder.m_globePeriod, 0.5), Percentile(recorder.m_globePeriod, 0.99),
-                recorder.m_globePeriod.size());
+                Percentile(steps.globePeriod, 0.5), Percentile(steps.globePeriod, 0.99),
+                steps.globePeriod.size());
     std::printf("lock hold per runner step: median %.1f us, p99 %.1f us\n",
-                Percentile(recorder.m_runnerHold, 0.5), Percentile(recorder.m_runnerHold, 0.99));
+                Percentile(steps.runnerHold, 0.5), Percentile(steps.runnerHold, 0.99));
     std::printf("lock hold per globe step:  median %.1f us, p99 %.1f us\n",
-                Percentile(recorder.m_globeHold, 0.5), Percentile(recorder.m_globeHold, 0.99));
+                Percentile(steps.globeHold, 0.5), Percentile(steps.globeHold, 0.99));
     std::printf("repaints per second: %.1f\n", double(presents) / wall);
-    std::printf("CPU seconds per wall second: %.3f\n", cpu / wall);
+    std::printf("CPU seconds per wall second: %.4f with tracing off, %.4f on (%+.1f %%)\n",
+                cpuPerWall[0], cpuPerWall[1],
+                cpuPerWall[0] > 0 ? 100 * (cpuPerWall[1] / cpuPerWall[0] - 1) : 0.0);
+    const double perEvent = NanosecondsPerEvent();
+    const double eventsPerSecond = double(steps.events) / wall;
+    std::printf("trace: %.1f ns per event, %.0f events per second in the game: %.4f CPU "
+                "seconds per wall second, %.2f %% of the game's CPU\n",
+                perEvent, eventsPerSecond, perEvent * eventsPerSecond / 1e9,
+                cpuPerWall[0] > 0 ? 100 * perEvent * eventsPerSecond / 1e9 / cpuPerWall[0] : 0.0);
 
     // Every core busy inside this process: the runner's step rate by priority.
     const int cores = Cores();
@@ -308,10 +337,9 @@ int main(int argc, char** argv) {
             while (busy.load(std::memory_order_relaxed))
                 n = n + 1;
         });
-    recorder.Reset();
-    const double normal = RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds);
-    const double lowest = RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds);
-    const double idle = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds);
+    const double normal = RunnerRate(*view, THREAD_PRIORITY_NORMAL, prioritySeconds);
+    const double lowest = RunnerRate(*view, THREAD_PRIORITY_LOWEST, prioritySeconds);
+    const double idle = RunnerRate(*view, THREAD_PRIORITY_IDLE, prioritySeconds);
     busy = false;
     for (auto& t : burners)
         t.join();
@@ -325,7 +353,6 @@ int main(int argc, char** argv) {
                 view->m_games);
     std::printf("message boxes: %d\n", boxes.load());
 
-    CGDIThread::SetStepObserver(nullptr);
     view->DestroyWindow();
     return 0;
 }

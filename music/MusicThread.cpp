@@ -4,6 +4,7 @@
 #include "music/CMidiPlayerHolder.h"
 #include "platform/CWinThread.h"
 #include "platform/Kernel.h"
+#include "platform/trace/Trace.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,13 @@ std::atomic<BOOL> g_bMusicOn{FALSE};
 namespace {
 
 constexpr DWORD kPollMs = 10;
+
+// Each message sent, with how many milliseconds after its time in the table (from the start of
+// its cycle) it went out.
+constexpr trace::Site kNoteOn{"MIDI note on",      'i',       "note",
+                              trace::ArgKind::Int, "late_ms", trace::ArgKind::Int};
+constexpr trace::Site kNoteOff{"MIDI note off",     'i',       "note",
+                               trace::ArgKind::Int, "late_ms", trace::ArgKind::Int};
 
 // Music threads started and not yet ended: what must be waited for before the device closes.
 // Never destroyed, since a music thread nobody waited for may still be ending while the process
@@ -66,6 +74,7 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
 }
 
 UINT MusicThreadProc(void*) {
+    trace::NameThread(trace::CurrentThreadId(), "music", 100);
     CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
     PlayTune(holder ? holder->Player() : nullptr, GetTickCount);
     ThreadEnded();
@@ -74,6 +83,7 @@ UINT MusicThreadProc(void*) {
 
 void PlayTune(CMidiPlayer* player, TickSource tickCount) {
     const DWORD start = tickCount();
+    DWORD cycleStart = start;
     DWORD next = start + g_tune[0].time;
     DWORD previous = g_tune[0].time;
     std::size_t i = 0;
@@ -82,9 +92,12 @@ void PlayTune(CMidiPlayer* player, TickSource tickCount) {
         // The signed difference keeps the order right across the counter's wrap.
         if (LONG(now - next) > 0) {
             const TuneEvent& row = g_tune[i];
-            if (player)
+            if (player) {
                 player->SendNote(std::int16_t(row.channel), std::int16_t(row.note),
                                  std::int16_t(row.velocity));
+                trace::Mark(row.velocity ? kNoteOn : kNoteOff, int(row.note),
+                            long(LONG(now - cycleStart) - LONG(row.time)));
+            }
             ++i;
             if (i < g_tune.size()) {
                 // From the moment of this send: a late send delays the ones after it.
@@ -92,6 +105,7 @@ void PlayTune(CMidiPlayer* player, TickSource tickCount) {
                 previous = g_tune[i].time;
             } else {
                 i = 0;
+                cycleStart = now;
                 next = now + g_tune[0].time;
                 previous = g_tune[0].time;
             }

@@ -1,5 +1,8 @@
 #include "platform/CCommandLineInfo.h"
 
+#include "platform/kernel/CpuList.h"
+
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -33,11 +36,59 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
     m_nShellCommand = FileNew;
     m_strFileName = {};
     m_strError = {};
+    m_strTraceFile = {};
+    m_bStats = false;
+    m_cpus.clear();
+    m_nLoad = 0;
     std::vector<std::string> files;
     bool options = true;
-    for (const CString& text : arguments) {
-        const std::string& argument = text.str();
-        if (options && argument == "--") {
+    const auto fail = [this](const std::string& error) {
+        m_nShellCommand = AppUsageError;
+        m_strError = error;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i].str();
+        // An option with a value: "--name VALUE" or "--name=VALUE".
+        std::string value;
+        const auto takes = [&](const char* name) {
+            const std::string option = name;
+            if (argument.compare(0, option.size() + 1, option + "=") == 0) {
+                value = argument.substr(option.size() + 1);
+                return true;
+            }
+            if (argument != option)
+                return false;
+            if (i + 1 >= arguments.size()) {
+                fail("option '" + option + "' needs a value");
+                return true;
+            }
+            value = arguments[++i].str();
+            return true;
+        };
+        if (options && takes("--trace")) {
+            if (m_nShellCommand == AppUsageError)
+                return;
+            if (value.empty())
+                return fail("option '--trace' needs a file name");
+            m_strTraceFile = Absolute(value);
+        } else if (options && argument == "--stats") {
+            m_bStats = true;
+        } else if (options && takes("--cpus")) {
+            if (m_nShellCommand == AppUsageError)
+                return;
+            std::string error;
+            if (!ParseCpuList(value, m_cpus, error))
+                return fail("option '--cpus': " + error);
+        } else if (options && takes("--load")) {
+            if (m_nShellCommand == AppUsageError)
+                return;
+            int n = -1;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > kMaxLoad)
+                return fail("option '--load': '" + value + "' is no number of threads from 0 to " +
+                            std::to_string(kMaxLoad));
+            m_nLoad = n;
+        } else if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "--help" || argument == "-h")) {
             m_nShellCommand = AppHelp;
@@ -95,16 +146,25 @@ CString CCommandLineInfo::UsageText() {
            "the running instance opens it.\n"
            "\n"
            "Options:\n"
-           "  -h, --help     show this help and exit\n"
-           "      --version  show the version and exit\n"
-           "      --         end of options: what follows is a file name\n"
+           "  -h, --help        show this help and exit\n"
+           "      --version     show the version and exit\n"
+           "      --trace FILE  write a trace of every thread to FILE (Trace Event Format, for\n"
+           "                    the Perfetto UI or chrome://tracing) when a game stops and at "
+           "exit\n"
+           "      --stats       at exit, print per drawing thread its priority, steps, steps per\n"
+           "                    second and its median and 99th percentile lock wait and hold\n"
+           "      --cpus LIST   run the whole process on these CPUs only (such as 0, 0-1, 0,2-3)\n"
+           "      --load N      start N busy threads at normal priority that compete with the\n"
+           "                    drawing threads for the CPU (0 to 256)\n"
+           "      --            end of options: what follows is a file name\n"
            "\n"
            "The options of the Qt window system, such as -platform NAME and -display DISPLAY,\n"
            "are accepted as well.\n"
            "\n"
            "Environment:\n"
            "  SKELVOR_MIDI_DEVICE  the MIDI output to play the music on: its index, or its name;\n"
-           "                       0 (the default) is the first that opens; \"none\" for silence\n";
+           "                       0 (the default) is the first that opens; \"none\" for silence\n"
+           "  SKELVOR_TRACE        the trace file, when --trace does not name one\n";
 }
 
 CString CCommandLineInfo::VersionText() {

@@ -12,14 +12,20 @@
 #include "platform/ProfileSettings.h"
 #include "platform/ShellFileTypes.h"
 #include "platform/ShellOpenChannel.h"
+#include "platform/kernel/BusyLoad.h"
+#include "platform/kernel/CpuList.h"
+#include "platform/trace/TraceSession.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QWidget>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -32,6 +38,39 @@ QString ToQt(const CString& s) {
 // The command line as main got it, after QApplication took out its own options.
 int g_argc = 0;
 char** g_argv = nullptr;
+
+// Confines the process to the CPUs asked for, turns tracing on and starts the busy threads, as
+// the command line (or, for the trace file, the environment variable <APP>_TRACE) says. false,
+// with the reason on stderr, when the CPUs cannot be had.
+bool StartWatching(const CWinApp& app, const CCommandLineInfo& info, int argc, char** argv,
+                   std::unique_ptr<BusyLoad>& load) {
+    if (!info.m_cpus.empty()) {
+        std::string error;
+        if (!ConfineProcessToCpus(info.m_cpus, error)) {
+            std::fprintf(stderr, "%s: option '--cpus': %s\n", program_invocation_short_name,
+                         error.c_str());
+            return false;
+        }
+    }
+    std::string traceFile = info.m_strTraceFile.str();
+    std::string variable = app.m_pszAppName.str() + "_TRACE";
+    for (char& c : variable)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (const char* fromEnvironment = std::getenv(variable.c_str());
+        traceFile.empty() && fromEnvironment && *fromEnvironment)
+        traceFile = fromEnvironment;
+    if (!traceFile.empty() || info.m_bStats) {
+        std::string commandLine;
+        for (int i = 0; i < argc; ++i)
+            commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");
+        TraceSession::Begin(traceFile, info.m_bStats, {{"command_line", commandLine}});
+        // Early, so that a file that cannot be written is told before the window opens.
+        TraceSession::Checkpoint();
+    }
+    if (info.m_nLoad > 0)
+        load = std::make_unique<BusyLoad>(info.m_nLoad);
+    return true;
+}
 
 ShellFileTypes::IconSet IconSetOf(UINT id) {
     ShellFileTypes::IconSet set;
@@ -264,15 +303,18 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     // Answers that need no window (--help, --version, a usage error) come before the display.
-    {
-        CCommandLineInfo early;
-        early.Parse(argc, argv);
-        if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
-            early.m_nShellCommand == CCommandLineInfo::AppVersion) {
-            app->ProcessShellCommand(early);
-            return app->ExitCode();
-        }
+    CCommandLineInfo early;
+    early.Parse(argc, argv);
+    if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
+        early.m_nShellCommand == CCommandLineInfo::AppVersion ||
+        early.m_nShellCommand == CCommandLineInfo::AppUsageError) {
+        app->ProcessShellCommand(early);
+        return app->ExitCode();
     }
+    // The ways to watch the threads, before any thread of the program's own starts.
+    std::unique_ptr<BusyLoad> load;
+    if (!StartWatching(*app, early, argc, argv, load))
+        return 2;
     // Without a display Qt would abort with a core dump; say what is wrong instead.
     const auto unset = [](const char* name) {
         const char* value = std::getenv(name);
@@ -289,8 +331,12 @@ int AfxWinMain(int argc, char** argv) {
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(SKELVOR_VERSION);
-    if (!app->InitInstance())
+    if (!app->InitInstance()) {
+        TraceSession::End(stdout);
         return app->ExitInstance();
+    }
     app->Run();
-    return app->ExitInstance();
+    const int code = app->ExitInstance();
+    TraceSession::End(stdout);
+    return code;
 }

@@ -1,5 +1,7 @@
 #include "platform/CWnd.h"
 
+#include "platform/trace/Trace.h"
+
 #include "platform/CFrameWnd.h"
 #include "platform/CMenu.h"
 #include "platform/HeldDelivery.h"
@@ -86,8 +88,24 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND)
-        return OnCommand(wParam, lParam) ? 0 : 1;
+    if (message == WM_COMMAND) {
+        static constexpr trace::Site kCommand{"WM_COMMAND", 'X', "id", trace::ArgKind::Int};
+        const std::int64_t start = trace::SpanStart();
+        const BOOL handled = OnCommand(wParam, lParam);
+        trace::SpanEnd(kCommand, start, int(LOWORD(wParam)));
+        return handled ? 0 : 1;
+    }
+    if (message == WM_TIMER) {
+        static constexpr trace::Site kTimer{"WM_TIMER", 'X', "id", trace::ArgKind::Int};
+        const std::int64_t start = trace::SpanStart();
+        const LRESULT result = Dispatch(message, wParam, lParam);
+        trace::SpanEnd(kTimer, start, long(wParam));
+        return result;
+    }
+    return Dispatch(message, wParam, lParam);
+}
+
+LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY) {
         LRESULT result = 0;
         OnNotify(wParam, lParam, &result);

@@ -5,6 +5,7 @@
 #include "platform/HeldDelivery.h"
 #include "platform/KernelObject.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/trace/Trace.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,6 +28,17 @@ struct PendingBox {
 
 std::mutex g_pendingMutex;
 std::deque<PendingBox*> g_pending; // guarded by g_pendingMutex
+
+int ShowOnMainThread(const MessageBoxRequest& request);
+
+// Main thread: the box shown, and for how long, in the trace.
+int ShowOnMainThreadTraced(const MessageBoxRequest& request) {
+    static constexpr trace::Site kBox{"message box", 'X', "from_worker", trace::ArgKind::Int};
+    const std::int64_t start = trace::SpanStart();
+    const int answer = ShowOnMainThread(request);
+    trace::SpanEnd(kBox, start, request.fromWorker ? 1 : 0);
+    return answer;
+}
 
 int ShowOnMainThread(const MessageBoxRequest& request) {
     // A worker's box holds the program's own messages: the main thread may be waiting for that
@@ -89,7 +101,7 @@ bool ServePendingMessageBoxes() {
             box = g_pending.front();
             g_pending.pop_front();
         }
-        box->answer.set_value(ShowOnMainThread(box->request));
+        box->answer.set_value(ShowOnMainThreadTraced(box->request));
         served = true;
     }
 }
@@ -98,7 +110,7 @@ int ShowMessageBox(MessageBoxRequest request) {
     if (request.caption.IsEmpty())
         request.caption = AfxGetAppTitle();
     if (IsMainThread())
-        return ShowOnMainThread(request);
+        return ShowOnMainThreadTraced(request);
     request.fromWorker = true;
     PendingBox box{std::move(request), {}};
     std::future<int> answer = box.answer.get_future();

@@ -4,6 +4,7 @@
 #include "platform/CView.h"
 #include "platform/HeldDelivery.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/trace/Trace.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -93,6 +94,19 @@ void ViewWidget::Present() {
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
+    static constexpr trace::Site kPresent{"present",           'X',    "rects",
+                                          trace::ArgKind::Int, "area", trace::ArgKind::Int};
+    const std::int64_t start = trace::SpanStart();
+    PaintSurface(event);
+    if (trace::On()) {
+        long long area = 0;
+        for (const QRect& r : event->region())
+            area += (long long)(r.width()) * r.height();
+        trace::SpanEnd(kPresent, start, int(event->region().rectCount()), area);
+    }
+}
+
+void ViewWidget::PaintSurface(QPaintEvent* event) {
     s_presents.fetch_add(1, std::memory_order_relaxed);
     QPainter painter(this);
     // On a HiDPI screen each surface pixel becomes a block of device pixels: no smoothing.

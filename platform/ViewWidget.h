@@ -31,6 +31,7 @@ protected:
 private:
     void SchedulePresent();
     void Present();
+    void PaintSurface(QPaintEvent* event);
 
     CView* m_view;
     WindowSurface m_surface;

@@ -3,6 +3,7 @@
 #include "platform/CRuntime.h"
 #include "platform/CWinApp.h"
 #include "res/Resource.h"
+#include "threads/DrawLock.h"
 #include "view/CSkelvorView.h"
 
 #include <cstdlib>
@@ -42,13 +43,19 @@ BOOL CAnimThread::InitInstance() {
 }
 
 void CAnimThread::Step() {
-    Sleep(kFrameMs);
+    SleepBeforeStep(kFrameMs);
     std::vector<CString> errors;
+    {
+        DrawLockGuard lock(DrawLockGuard::Shows::Frame);
+        lock.SetValue(m_nFrame);
+        DrawFrame(errors);
+    }
+    // Shown with the lock free, so that no other drawing thread waits on an open box.
+    for (const CString& text : errors)
+        AfxMessageBox(text, MB_OK);
+}
 
-    EnterCriticalSection(&g_drawLock);
-    StepObserver* observer = Observer();
-    const auto locked = observer ? StepObserver::Clock::now() : StepObserver::Clock::time_point{};
-
+void CAnimThread::DrawFrame(std::vector<CString>& errors) {
     CDC memory;
     if (!memory.CreateCompatibleDC(&m_dc))
         errors.emplace_back("CreateCompatibleDC() Error");
@@ -66,13 +73,4 @@ void CAnimThread::Step() {
     m_nFrame = (m_nFrame + 1) % kGlobeFrames;
     GdiFlush();
     memory.DeleteDC();
-
-    const auto released = observer ? StepObserver::Clock::now() : StepObserver::Clock::time_point{};
-    LeaveCriticalSection(&g_drawLock);
-    if (observer)
-        observer->OnStep(*this, kFrameMs, locked, released);
-
-    // Shown with the lock free, so that no other drawing thread waits on an open box.
-    for (const CString& text : errors)
-        AfxMessageBox(text, MB_OK);
 }

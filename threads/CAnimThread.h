@@ -2,7 +2,10 @@
 // A globe: the 18 frames of the turning Earth, redrawn at one place about every 50 ms. It picks
 // its place at random, apart from every thread already on the field.
 
+#include "platform/CString.h"
 #include "threads/CGDIThread.h"
+
+#include <vector>
 
 class CAnimThread : public CGDIThread {
 public:
@@ -29,4 +32,9 @@ public:
     void Step() override;
 
     int m_nFrame = 0; // globe thread only
+
+private:
+    // Globe thread, holding g_drawLock: draws the next frame; the texts of the boxes to show
+    // once the lock is free go to errors.
+    void DrawFrame(std::vector<CString>& errors);
 };

@@ -7,8 +7,6 @@
 
 const CRuntimeClass CGDIThread::runtimeClass{"CGDIThread", nullptr, &CWinThread::runtimeClass};
 
-std::atomic<StepObserver*> CGDIThread::s_observer{nullptr};
-
 CGDIThread::CGDIThread(CWnd* view, HDC hdc) {
     m_bAutoDelete = FALSE;
     m_pMainWnd = view;
@@ -25,10 +23,6 @@ CGDIThread::~CGDIThread() {
     CloseHandle(m_hDeadEvent);
     for (int i = kBitmapSlots - 1; i >= 0; --i)
         m_bitmaps[i].DeleteObject();
-}
-
-void CGDIThread::SetStepObserver(StepObserver* observer) {
-    s_observer.store(observer, std::memory_order_release);
 }
 
 BOOL CGDIThread::InitInstance() {

@@ -9,26 +9,11 @@
 #include "platform/Kernel.h"
 
 #include <atomic>
-#include <chrono>
 
 class CWnd;
 
 // The drawing lock: held by every drawing step from its first pixel to its flush.
 extern CRITICAL_SECTION g_drawLock;
-
-class CGDIThread;
-
-// Watches the drawing steps (measurements only). Called on the drawing thread right after the
-// step has released g_drawLock.
-class StepObserver {
-public:
-    using Clock = std::chrono::steady_clock;
-    virtual ~StepObserver() = default;
-    // locked: when the step took g_drawLock; released: when it let go of it; delayMs: the
-    // step's nominal sleep.
-    virtual void OnStep(const CGDIThread& thread, int delayMs, Clock::time_point locked,
-                        Clock::time_point released) = 0;
-};
 
 class CGDIThread : public CWinThread {
 public:
@@ -51,9 +36,6 @@ public:
     // and deletes this object.
     void StopThread();
 
-    // Main thread, before the game starts: the observer of every drawing step, or null.
-    static void SetStepObserver(StepObserver* observer);
-
     CRect m_rcClient;
     int m_cxClient = 0;
     int m_cyClient = 0;
@@ -66,11 +48,4 @@ public:
     // main thread when a new globe looks for its place.
     std::atomic<int> m_x{0};
     std::atomic<int> m_y{0};
-
-protected:
-    // Drawing thread, holding g_drawLock: the observer, if one watches.
-    static StepObserver* Observer() { return s_observer.load(std::memory_order_acquire); }
-
-private:
-    static std::atomic<StepObserver*> s_observer;
 };

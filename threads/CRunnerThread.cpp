@@ -2,6 +2,7 @@
 
 #include "platform/Beep.h"
 #include "res/Resource.h"
+#include "threads/DrawLock.h"
 #include "view/CSkelvorView.h"
 
 #include <cstdlib>
@@ -12,6 +13,10 @@ const CRuntimeClass CRunnerThread::runtimeClass{"CRunnerThread", nullptr,
 namespace {
 constexpr int kDot = 2;
 constexpr DWORD kAfterCollisionMs = 50;
+
+constexpr trace::Site kPoints{"points", 'C', "points", trace::ArgKind::Int};
+constexpr trace::Site kCollision{"collision",         'i', "x",
+                                 trace::ArgKind::Int, "y", trace::ArgKind::Int};
 } // namespace
 
 CRunnerThread::CRunnerThread(CWnd* view, HDC hdc, int x, int y) : CGDIThread(view, hdc) {
@@ -26,38 +31,37 @@ BOOL CRunnerThread::InitInstance() {
 
 void CRunnerThread::Step() {
     auto* view = static_cast<CSkelvorView*>(m_pMainWnd);
-    Sleep(DWORD(m_nDelay));
+    SleepBeforeStep(m_nDelay);
 
-    EnterCriticalSection(&g_drawLock);
-    StepObserver* observer = Observer();
-    const auto locked = observer ? StepObserver::Clock::now() : StepObserver::Clock::time_point{};
-    const int delay = m_nDelay;
+    COLORREF landed = CLR_INVALID;
+    LONG points = 0;
+    int x = 0;
+    int y = 0;
+    {
+        DrawLockGuard lock(DrawLockGuard::Shows::Points);
+        const int dx = view->m_dx.load(std::memory_order_relaxed);
+        const int dy = view->m_dy.load(std::memory_order_relaxed);
+        points = view->m_lPoints.fetch_add(std::abs(dx) + std::abs(dy), std::memory_order_relaxed) +
+                 std::abs(dx) + std::abs(dy);
+        if (m_nDelay > kFastestDelayMs && points % 5 == 0)
+            --m_nDelay;
 
-    const int dx = view->m_dx.load(std::memory_order_relaxed);
-    const int dy = view->m_dy.load(std::memory_order_relaxed);
-    const LONG points =
-        view->m_lPoints.fetch_add(std::abs(dx) + std::abs(dy), std::memory_order_relaxed) +
-        std::abs(dx) + std::abs(dy);
-    if (m_nDelay > kFastestDelayMs && points % 5 == 0)
-        --m_nDelay;
-
-    int x = m_x.load(std::memory_order_relaxed);
-    int y = m_y.load(std::memory_order_relaxed);
-    m_dc.FillSolidRect(x, y, kDot, kDot, kEraseColor);
-    x += 2 * dx;
-    y += 2 * dy;
-    m_x.store(x, std::memory_order_relaxed);
-    m_y.store(y, std::memory_order_relaxed);
-    const COLORREF landed = m_dc.GetPixel(x, y);
-    m_dc.FillSolidRect(x, y, kDot, kDot, kDotColor);
-    GdiFlush();
-
-    const auto released = observer ? StepObserver::Clock::now() : StepObserver::Clock::time_point{};
-    LeaveCriticalSection(&g_drawLock);
-    if (observer)
-        observer->OnStep(*this, delay, locked, released);
+        x = m_x.load(std::memory_order_relaxed);
+        y = m_y.load(std::memory_order_relaxed);
+        m_dc.FillSolidRect(x, y, kDot, kDot, kEraseColor);
+        x += 2 * dx;
+        y += 2 * dy;
+        m_x.store(x, std::memory_order_relaxed);
+        m_y.store(y, std::memory_order_relaxed);
+        landed = m_dc.GetPixel(x, y);
+        m_dc.FillSolidRect(x, y, kDot, kDot, kDotColor);
+        GdiFlush();
+        lock.SetValue(points);
+    }
+    trace::Mark(kPoints, points);
 
     if (landed != view->m_crBack) {
+        trace::Mark(kCollision, x, y);
         MessageBeep(0);
         view->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
         Sleep(kAfterCollisionMs);

@@ -7,6 +7,8 @@
 #include "platform/CMenu.h"
 #include "platform/CRuntime.h"
 #include "platform/CTime.h"
+#include "platform/trace/Trace.h"
+#include "platform/trace/TraceSession.h"
 #include "res/Resource.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
@@ -14,11 +16,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <new>
+#include <string>
 
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerPeriodMs = 5000;
+
+constexpr trace::Site kLiveGlobes{"live globes", 'C', "globes", trace::ArgKind::Int};
 
 // "ゲームはオシマイ\r\n得点は %ld だよん" in code page 932.
 constexpr char kGameOverText[] = "\x83\x51\x81\x5b\x83\x80\x82\xcd\x83\x49\x83\x56\x83\x7d\x83\x43"
@@ -124,6 +129,8 @@ void CSkelvorView::StartGame() {
 void CSkelvorView::EndGame() {
     SetCaption("Globes Stop:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     StopAllThreads();
+    // Every drawing thread has ended: a resting point at which the trace is worth keeping.
+    TraceSession::Checkpoint();
     SetStartStopText("&Start");
     m_bRunning = FALSE;
     CString text;
@@ -181,13 +188,24 @@ void CSkelvorView::SpawnThread(int kind, int x, int y) {
         return;
     }
     m_threads.AddTail(thread);
+    if (trace::On()) {
+        const int globes = m_threads.GetCount() - (kind == kGlobe ? 1 : 0);
+        trace::NameThread(thread->ThreadId(),
+                          kind == kGlobe ? "globe " + std::to_string(globes) : "runner",
+                          kind == kGlobe ? 1 + globes : 1);
+        if (kind == kGlobe)
+            trace::Mark(kLiveGlobes, globes);
+    }
     thread->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
     thread->ResumeThread();
 }
 
 void CSkelvorView::StopAllThreads() {
+    const bool any = !m_threads.IsEmpty();
     while (!m_threads.IsEmpty())
         m_threads.RemoveHead()->StopThread();
+    if (any)
+        trace::Mark(kLiveGlobes, 0);
 }
 
 void CSkelvorView::SetStartStopText(const char* text) {

@@ -214,6 +214,8 @@ void Record(const Site& site, std::int64_t start, std::int64_t duration, Arg arg
 }
 
 void NameThread(long threadId, const std::string& name, int sortIndex) {
+    if (!On())
+        return;
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     r.names[threadId] = {name, sortIndex};

@@ -111,7 +111,7 @@ inline void Mark(const Site& site, Arg arg0 = {}, Arg arg1 = {}) {
 // Takes the trace's own mutex, so a thread calls it before it starts its work.
 void AttachThread();
 // Any thread: the name that the trace shows for a thread (its id) and where it sorts among the
-// others. Takes the trace's own mutex; not for a drawing path.
+// others; nothing with tracing off. Takes the trace's own mutex; not for a drawing path.
 void NameThread(long threadId, const std::string& name, int sortIndex);
 
 // What was recorded, thread by thread, in the order of each thread's events.
