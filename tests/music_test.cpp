@@ -2,6 +2,7 @@
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/Kernel.h"
+#include "platform/trace/Trace.h"
 
 #include "RecordingMidiDevice.h"
 
@@ -14,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -146,6 +149,36 @@ TEST_F(Music, KeepsTheScheduleAcrossTheTickCountersWrap) {
     music.join();
     ASSERT_TRUE(arrived);
     ExpectSchedule(m_device->Messages(), start, g_tune.size() + 1);
+}
+
+// A tick counter that moves 50 ms at every reading.
+std::atomic<DWORD> s_fakeTicks{0};
+DWORD FiftyMsTicks() {
+    return s_fakeTicks.fetch_add(50);
+}
+
+// Each message sent is in the trace with how late it came against its time in the table, the
+// lateness of the sends before it included, since nothing catches up.
+TEST_F(Music, TheTraceHasEachMessageWithItsLatenessAgainstTheTable) {
+    CMidiPlayer player;
+    trace::Start();
+    g_bMusicOn = TRUE;
+    std::thread music([&] { PlayTune(&player, FiftyMsTicks); });
+    const bool arrived = m_device->WaitFor(3);
+    g_bMusicOn = FALSE;
+    music.join();
+    ASSERT_TRUE(arrived);
+    std::vector<std::pair<std::string, long>> sent;
+    for (const auto& t : trace::Take().threads)
+        for (const auto& e : t.events)
+            sent.emplace_back(e.site->name, long(e.arg1.Int()));
+    trace::StopForTesting();
+    // Ticks 0, 50, 100, 150 …: row 0 (due at 100) goes at 150; row 1 (due 500 ms later) at 700,
+    // 100 ms after its table time of 600; row 2 at 1250, 150 ms after 1100.
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0], (std::pair<std::string, long>{"MIDI note on", 50}));
+    EXPECT_EQ(sent[1], (std::pair<std::string, long>{"MIDI note off", 100}));
+    EXPECT_EQ(sent[2], (std::pair<std::string, long>{"MIDI note on", 150}));
 }
 
 TEST_F(Music, PlayerOutlivingTheViewStillWaitsForTheThreadBeforeClosing) {

@@ -68,6 +68,11 @@ void TraceSession::End(std::FILE* out) {
     }
 }
 
+void TraceSession::EndForTesting() {
+    TheSession() = Session{};
+    trace::StopForTesting();
+}
+
 bool TraceSession::Active() {
     return TheSession().active;
 }

@@ -21,4 +21,6 @@ public:
     static void End(std::FILE* out);
     // Main thread: whether Begin was called.
     static bool Active();
+    // Main thread, while no other thread records: as before Begin, every event forgotten.
+    static void EndForTesting();
 };
