@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CFrameWnd.h"
+#include "platform/windows/CFrameWnd.h"
 
 class CMainFrame : public CFrameWnd {
 public:

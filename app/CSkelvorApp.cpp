@@ -3,14 +3,12 @@
 #include "app/CMainFrame.h"
 #include "app/CSkelvorDoc.h"
 #include "dialogs/CAboutBox.h"
-#include "platform/CCommandLineInfo.h"
-#include "platform/CSingleDocTemplate.h"
+#include "platform/shell/CCommandLineInfo.h"
+#include "platform/windows/CSingleDocTemplate.h"
 #include "res/Resource.h"
-#include "threads/CGDIThread.h"
 #include "res/SkelvorResources.h"
+#include "threads/DrawLock.h"
 #include "view/CSkelvorView.h"
-
-CRITICAL_SECTION g_drawLock;
 
 const CRuntimeClass CSkelvorApp::runtimeClass{"CSkelvorApp", nullptr, &CWinApp::runtimeClass};
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CWinApp.h"
+#include "platform/windows/CWinApp.h"
 
 class CSkelvorApp : public CWinApp {
 public:

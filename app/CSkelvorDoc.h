@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CDocument.h"
+#include "platform/windows/CDocument.h"
 
 // The document: it holds nothing, so its files are empty.
 class CSkelvorDoc : public CDocument {

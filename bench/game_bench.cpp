@@ -5,10 +5,10 @@
 //
 //   game_bench [--seconds N] [--priority-seconds M] [--busy-per-core K]   (defaults 20, 3, 2)
 
-#include "platform/CResourceModule.h"
-#include "platform/CWinThread.h"
-#include "platform/MessageBoxService.h"
-#include "platform/ViewWidget.h"
+#include "platform/base/CResourceModule.h"
+#include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/windows/ViewWidget.h"
 #include "platform/trace/Trace.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"

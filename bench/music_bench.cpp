@@ -8,9 +8,9 @@
 
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/Beep.h"
-#include "platform/Kernel.h"
-#include "platform/MidiOut.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/sound/Beep.h"
+#include "platform/sound/MidiOut.h"
 
 #include "tests/RecordingMidiDevice.h"
 
@@ -83,7 +83,7 @@ int Lateness(int seconds) {
     {
         CMidiPlayerHolder holder;
         const auto start = Clock::now();
-        StartMusic();
+        StartMusic(holder.Player());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         StopMusic();
         WaitForMusicThreads(INFINITE);

@@ -2,10 +2,10 @@
 // when nothing has changed since the last run, the first and the repeated one, and the look for
 // a running instance when there is none.
 
-#include "platform/CRecentFileList.h"
-#include "platform/ProfileSettings.h"
-#include "platform/ShellFileTypes.h"
-#include "platform/ShellOpenChannel.h"
+#include "platform/shell/CRecentFileList.h"
+#include "platform/shell/ProfileSettings.h"
+#include "platform/shell/ShellFileTypes.h"
+#include "platform/shell/ShellOpenChannel.h"
 
 #include <benchmark/benchmark.h>
 

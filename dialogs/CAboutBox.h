@@ -1,7 +1,7 @@
 #pragma once
 // The About box: the program's name, its maker and the warning about high priorities.
 
-#include "platform/CDialog.h"
+#include "platform/dialogs/CDialog.h"
 
 class CAboutBox : public CDialog {
 public:

@@ -1,9 +1,9 @@
 #include "dialogs/COptionDialog.h"
 
 #include "dialogs/PriorityNames.h"
-#include "platform/CComboBox.h"
-#include "platform/CDataExchange.h"
-#include "platform/CWinApp.h"
+#include "platform/dialogs/CComboBox.h"
+#include "platform/dialogs/CDataExchange.h"
+#include "platform/windows/CWinApp.h"
 #include "res/Resource.h"
 
 namespace {

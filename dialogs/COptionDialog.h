@@ -2,7 +2,7 @@
 // The Option dialog: the most globes per game and the priorities of the runner and globe
 // threads. The view fills the fields before DoModal and takes them back after IDOK.
 
-#include "platform/CDialog.h"
+#include "platform/dialogs/CDialog.h"
 
 class COptionDialog : public CDialog {
 public:

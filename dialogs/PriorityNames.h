@@ -1,7 +1,7 @@
 #pragma once
 // The names of the seven thread priorities as the Option dialog shows them.
 
-#include "platform/CString.h"
+#include "platform/base/CString.h"
 
 // The name of a priority value; a value that is none of the seven shows as
 // "THREAD_PRIORITY_NORMAL".

@@ -1,8 +1,8 @@
 #pragma once
 // The MIDI output device that the tune plays on.
 
-#include "platform/MidiOut.h"
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
+#include "platform/sound/MidiOut.h"
 
 #include <cstdint>
 

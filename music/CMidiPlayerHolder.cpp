@@ -1,7 +1,7 @@
 #include "music/CMidiPlayerHolder.h"
 
 #include "music/MusicThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,9 +1,8 @@
 #include "music/MusicThread.h"
 
 #include "music/CMidiPlayer.h"
-#include "music/CMidiPlayerHolder.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/trace/Trace.h"
 
 #include <chrono>
@@ -47,14 +46,14 @@ void ThreadEnded() {
 
 } // namespace
 
-void StartMusic() {
+void StartMusic(CMidiPlayer* player) {
     g_bMusicOn.store(TRUE);
     {
         MusicThreads& threads = Threads();
         std::lock_guard lock(threads.mutex);
         ++threads.running;
     }
-    if (!AfxBeginThread(MusicThreadProc, nullptr, THREAD_PRIORITY_NORMAL, 0, 0))
+    if (!AfxBeginThread(MusicThreadProc, player, THREAD_PRIORITY_NORMAL, 0, 0))
         ThreadEnded();
 }
 
@@ -73,10 +72,9 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
     return threads.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), none);
 }
 
-UINT MusicThreadProc(void*) {
+UINT MusicThreadProc(void* param) {
     trace::NameThread(trace::CurrentThreadId(), "music", 100);
-    CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
-    PlayTune(holder ? holder->Player() : nullptr, GetTickCount);
+    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount);
     ThreadEnded();
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The looped three-note phrase and the music thread that plays it on g_midiPlayer.
+// The looped three-note phrase and the music thread that plays it on the player it is given.
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <array>
 #include <atomic>
@@ -31,14 +31,16 @@ inline constexpr std::array<TuneEvent, 7> g_tune{{
 // thread.
 extern std::atomic<BOOL> g_bMusicOn;
 
-// Main thread. Sets g_bMusicOn and starts a music thread at normal priority.
-void StartMusic();
+// Main thread. Sets g_bMusicOn and starts a music thread at normal priority, playing on player
+// (silent when null), which must stay open until the thread has ended (WaitForMusicThreads).
+void StartMusic(CMidiPlayer* player);
 // Main thread. Clears g_bMusicOn; the music thread ends within one poll.
 void StopMusic();
 // Main thread. Waits up to timeoutMs until every music thread has ended; false if one is left.
 bool WaitForMusicThreads(DWORD timeoutMs);
 
-// The music thread's body, no lock: plays the tune on g_midiPlayer until g_bMusicOn is cleared.
+// The music thread's body, no lock: plays the tune on param, the CMidiPlayer that StartMusic was
+// given, until g_bMusicOn is cleared.
 UINT MusicThreadProc(void* param);
 
 // The clock that the tune is timed by: milliseconds as an unsigned count that wraps.

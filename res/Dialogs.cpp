@@ -1,6 +1,6 @@
 #include "res/Dialogs.h"
 
-#include "platform/DialogTemplate.h"
+#include "platform/dialogs/DialogTemplate.h"
 #include "res/Resource.h"
 
 #include <memory>

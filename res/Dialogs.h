@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CResourceModule.h"
+#include "platform/base/CResourceModule.h"
 
 // Adds the dialog templates 100 (About) and 148 (Option) with their initialisation data.
 void AddDialogs(CResourceModule& module);

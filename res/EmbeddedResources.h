@@ -1,6 +1,6 @@
 #pragma once
 // The pictures and icons of res/, embedded at build time.
 
-#include "platform/CResourceModule.h"
+#include "platform/base/CResourceModule.h"
 
 void AddEmbeddedResources(CResourceModule& module);

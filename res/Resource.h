@@ -1,7 +1,7 @@
 #pragma once
 // Resource and command numbers of the program.
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr UINT IDR_MAINFRAME = 128; // menu, accelerators, document string, icon
 inline constexpr UINT IDR_SKELVTYPE = 129; // the document icon

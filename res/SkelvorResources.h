@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CResourceModule.h"
+#include "platform/base/CResourceModule.h"
 
 // The program's resources, built on first use. Main thread first, then any thread.
 const CResourceModule& SkelvorResources();

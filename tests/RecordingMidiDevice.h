@@ -1,7 +1,7 @@
 #pragma once
 // A MIDI output for tests that records every message with the moment it arrived.
 
-#include "platform/MidiOutDevice.h"
+#include "platform/sound/MidiOutDevice.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "platform/Beep.h"
-#include "platform/BellPlayer.h"
-#include "platform/MainThreadQueue.h"
+#include "platform/sound/Beep.h"
+#include "platform/sound/BellPlayer.h"
+#include "platform/windows/MainThreadQueue.h"
 #include "tests/support/QtApp.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "dialogs/CAboutBox.h"
 #include "dialogs/COptionDialog.h"
-#include "platform/DialogTemplate.h"
+#include "platform/dialogs/DialogTemplate.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "tests/support/GameFixture.h"

@@ -1,6 +1,6 @@
 // How dialog fields read as integers: the data exchange's check and GetDlgItemInt.
 
-#include "platform/CDataExchange.h"
+#include "platform/dialogs/CDataExchange.h"
 
 #include <gtest/gtest.h>
 

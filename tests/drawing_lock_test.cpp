@@ -3,7 +3,7 @@
 // each step held the lock. No two threads may hold it at once, and no step may touch the
 // surface outside its hold.
 
-#include "platform/CClientDC.h"
+#include "platform/drawing/CClientDC.h"
 #include "platform/trace/Trace.h"
 #include "tests/support/ThreadFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/support/ThreadFixture.h"
 
-#include "platform/CDC.h"
+#include "platform/drawing/CDC.h"
 
 using namespace testing_support;
 

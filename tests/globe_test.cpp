@@ -3,7 +3,7 @@
 
 #include "tests/support/ThreadFixture.h"
 
-#include "platform/CRuntime.h"
+#include "platform/kernel/CRuntime.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 

@@ -1,7 +1,7 @@
 // On a screen with two device pixels per pixel, the surface is shown scaled without smoothing,
 // so a 2x2 dot stays a crisp 4x4 block of its own colour.
 
-#include "platform/CClientDC.h"
+#include "platform/drawing/CClientDC.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"

@@ -1,9 +1,9 @@
 // Kernel and runtime services the drawing threads rest on: events and waits, the suspended
 // start, the end-of-thread hook, the tick counter and the runtime's generator.
 
-#include "platform/CRuntime.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/CRuntime.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/MidiOut.h"
+#include "platform/sound/MidiOut.h"
 
 #include "RecordingMidiDevice.h"
 

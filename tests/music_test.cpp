@@ -1,7 +1,7 @@
 #include "music/CMidiPlayer.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/trace/Trace.h"
 
 #include "RecordingMidiDevice.h"
@@ -112,7 +112,7 @@ TEST_F(Music, LoopsTheTuneFromTheStartOfTheThread) {
     CMidiPlayerHolder holder;
     ASSERT_NE(holder.Player(), nullptr);
     const auto start = Clock::now();
-    StartMusic();
+    StartMusic(holder.Player());
     // One cycle and the first row of the next.
     ASSERT_TRUE(m_device->WaitFor(g_tune.size() + 1));
     StopMusic();
@@ -122,7 +122,7 @@ TEST_F(Music, LoopsTheTuneFromTheStartOfTheThread) {
 
 TEST_F(Music, StoppingWhileANoteSoundsSendsNoRelease) {
     CMidiPlayerHolder holder;
-    StartMusic();
+    StartMusic(holder.Player());
     ASSERT_TRUE(m_device->WaitFor(1));
     // Row 1, the release, is due 500 ms after row 0.
     StopMusic();
@@ -184,7 +184,7 @@ TEST_F(Music, TheTraceHasEachMessageWithItsLatenessAgainstTheTable) {
 TEST_F(Music, PlayerOutlivingTheViewStillWaitsForTheThreadBeforeClosing) {
     {
         CMidiPlayerHolder holder;
-        StartMusic();
+        StartMusic(holder.Player());
         ASSERT_TRUE(m_device->WaitFor(1));
         // Destroyed with the music still on: it must stop the thread before closing the device.
     }
@@ -213,7 +213,7 @@ TEST_P(SilentMusic, TellsWhyOnceAndPlaysOnWithoutADevice) {
         CMidiPlayerHolder holder;
         EXPECT_EQ(holder.Player(), nullptr);
         EXPECT_EQ(CMidiPlayerHolder::Current(), &holder);
-        StartMusic();
+        StartMusic(holder.Player());
         // The thread runs its loop without a device until it is stopped.
         EXPECT_FALSE(WaitForMusicThreads(50));
         StopMusic();

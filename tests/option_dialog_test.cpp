@@ -2,7 +2,7 @@
 // Help! text, and the view's values going in and coming back.
 
 #include "dialogs/COptionDialog.h"
-#include "platform/CComboBox.h"
+#include "platform/dialogs/CComboBox.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/ModalDialog.h"
@@ -204,6 +204,9 @@ TEST_F(OptionDialogTest, AChoiceInAListTakesTheNewEntryNotTheTextShownBefore) {
 
 TEST_F(OptionDialogTest, TypingIntoAListsEditPartChangesNoValue) {
     RunModal(m_dialog, [&] {
+        // An active window, so that the focus really leaves the lists and finishes their edits.
+        QApplication::setActiveWindow(Window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
         for (UINT id : {IDC_RUNNER_PRIORITY, IDC_GLOBE_PRIORITY}) {
             QLineEdit* edit = List(id)->lineEdit();
             ASSERT_NE(edit, nullptr);

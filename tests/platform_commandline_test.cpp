@@ -1,5 +1,5 @@
-#include "platform/CCommandLineInfo.h"
-#include "platform/CheckDocumentFile.h"
+#include "platform/shell/CCommandLineInfo.h"
+#include "platform/shell/CheckDocumentFile.h"
 
 #include "tests/support/TempHome.h"
 

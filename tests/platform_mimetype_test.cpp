@@ -1,7 +1,7 @@
 // The registered document type as the desktop sees it. Its own program, because the MIME
 // database reads its folders once per process, on first use.
 
-#include "platform/ShellFileTypes.h"
+#include "platform/shell/ShellFileTypes.h"
 
 #include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"

@@ -1,5 +1,5 @@
-#include "platform/CRecentFileList.h"
-#include "platform/ProfileSettings.h"
+#include "platform/shell/CRecentFileList.h"
+#include "platform/shell/ProfileSettings.h"
 
 #include "tests/support/TempHome.h"
 
@@ -7,10 +7,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +120,139 @@ TEST_F(ProfileTest, UnwritableFileWarnsOnceAndKeepsTheValues) {
     EXPECT_EQ(profile.GetProfileString("S", "A").str(), "kept");
     EXPECT_EQ(profile.GetProfileInt("S", "B", 0), 3);
 }
+
+// What a warning-counting read of the captured stderr finds.
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(ProfileTest, AMalformedFileIsSavedOverAndOnlyAFailedSaveSaysSo) {
+    const std::string path = ProfileSettings(kKey, kApp).GetFilePath().str();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::create_directories(folder);
+    std::ofstream(path) << "[S]\nA=1\nnoequals\n";
+    ::testing::internal::CaptureStderr();
+    {
+        ProfileSettings profile(kKey, kApp);
+        EXPECT_EQ(profile.GetProfileString("S", "A").str(), "1");
+        EXPECT_TRUE(profile.WriteProfileString("S", "B", "2"));
+        // The folder turns into a plain file: now a save does fail.
+        std::filesystem::rename(folder, m_home.Path() + "/moved");
+        std::ofstream(folder.string()) << "x";
+        EXPECT_FALSE(profile.WriteProfileString("S", "C", "3"));
+    }
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(warnings, "cannot save"), 1) << warnings;
+    EXPECT_EQ(Count(warnings, "no settings"), 1) << warnings;
+    std::filesystem::remove(folder);
+    std::filesystem::rename(m_home.Path() + "/moved", folder);
+    ProfileSettings saved(kKey, kApp);
+    EXPECT_EQ(saved.GetProfileString("S", "A").str(), "1");
+    EXPECT_EQ(saved.GetProfileString("S", "B").str(), "2");
+}
+
+TEST_F(ProfileTest, ALinkToARegularFileIsSavedThroughAndStaysALink) {
+    const std::string path = ProfileSettings(kKey, kApp).GetFilePath().str();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string target = m_home.Path() + "/dotfiles.ini";
+    std::ofstream(target) << "[S]\nA=1\n";
+    std::filesystem::create_symlink(target, path);
+    EXPECT_TRUE(ProfileSettings(kKey, kApp).WriteProfileString("S", "B", "2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    QSettings file(QString::fromStdString(target), QSettings::IniFormat);
+    EXPECT_EQ(file.value("S/A").toString(), "1");
+    EXPECT_EQ(file.value("S/B").toString(), "2");
+}
+
+// What is found at the settings path in place of a regular file.
+enum class Node { Fifo, LinkToFifo, LinkToDevice };
+
+class NoRegularFileTest : public ProfileTest, public ::testing::WithParamInterface<Node> {
+protected:
+    // Makes the node; false when this user may not.
+    bool Make(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        const std::string node = GetParam() == Node::Fifo ? path : m_home.Path() + "/node";
+        const int made = GetParam() == Node::LinkToDevice
+                             ? ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) // as /dev/null
+                             : ::mkfifo(node.c_str(), 0600);
+        if (made != 0)
+            return false;
+        if (node != path)
+            std::filesystem::create_symlink(node, path);
+        m_node = node;
+        return true;
+    }
+    std::string m_node;
+};
+
+// Runs body in a child process, which a hang cannot take the test down with; its stderr goes
+// to errPath. The child's exit status, or -1 when it had not ended by a generous deadline.
+int RunInChild(const std::function<int()>& body, const std::string& errPath) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen(errPath.c_str(), "w", stderr);
+        std::_Exit(body());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_P(NoRegularFileTest, IsNeitherReadNorReplacedAndWarnsOnceWithThePath) {
+    const std::string path = ProfileSettings(kKey, kApp).GetFilePath().str();
+    if (!Make(path))
+        GTEST_SKIP() << "cannot make the node here";
+    const std::string errPath = m_home.Path() + "/stderr";
+    const int status = RunInChild(
+        [] {
+            ProfileSettings profile(kKey, kApp);
+            int failures = profile.GetProfileString("S", "A", "default") != "default";
+            failures += profile.WriteProfileString("S", "A", "x");
+            failures += profile.WriteProfileInt("S", "B", 3);
+            // The values live on in memory.
+            failures += profile.GetProfileString("S", "A").str() != "x";
+            return failures;
+        },
+        errPath);
+    ASSERT_NE(status, -1) << "reading the settings hung";
+    EXPECT_EQ(status, 0);
+    std::ifstream err(errPath);
+    const std::string warnings{std::istreambuf_iterator<char>(err), {}};
+    EXPECT_EQ(Count(warnings, "warning"), 1) << warnings;
+    EXPECT_NE(warnings.find(path), std::string::npos) << warnings;
+    struct stat info {};
+    ASSERT_EQ(::stat(m_node.c_str(), &info), 0);
+    EXPECT_EQ(GetParam() == Node::LinkToDevice ? S_ISCHR(info.st_mode) : S_ISFIFO(info.st_mode),
+              true);
+}
+
+std::string NodeName(const ::testing::TestParamInfo<Node>& info) {
+    switch (info.param) {
+    case Node::Fifo:
+        return "Fifo";
+    case Node::LinkToFifo:
+        return "LinkToFifo";
+    case Node::LinkToDevice:
+        return "LinkToDevice";
+    }
+    return "Other";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, NoRegularFileTest,
+                         ::testing::Values(Node::Fifo, Node::LinkToFifo, Node::LinkToDevice),
+                         NodeName);
 
 class RecentFileListTest : public ProfileTest {
 protected:

@@ -1,4 +1,4 @@
-#include "platform/ShellFileTypes.h"
+#include "platform/shell/ShellFileTypes.h"
 
 #include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "platform/ShellOpenChannel.h"
+#include "platform/shell/ShellOpenChannel.h"
 
 #include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"

@@ -3,7 +3,7 @@
 
 #include "tests/support/ThreadFixture.h"
 
-#include "platform/CWinThread.h"
+#include "platform/kernel/CWinThread.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 
@@ -130,7 +130,7 @@ TEST(PriorityLevels, AValueThatIsNoLevelIsRefused) {
 // A drawing thread for the roster's tests: counts its steps and notes when it ends.
 class RecordingThread : public CGDIThread {
 public:
-    RecordingThread(CWnd* view, int id, bool holdLastStep = false)
+    RecordingThread(PlayField* view, int id, bool holdLastStep = false)
         : CGDIThread(view, nullptr), m_id(id), m_holdLastStep(holdLastStep) {}
     ~RecordingThread() override { s_deleted.fetch_add(1); }
 

@@ -3,8 +3,8 @@
 
 #include "tests/support/ThreadFixture.h"
 
-#include "platform/Beep.h"
-#include "platform/CDC.h"
+#include "platform/drawing/CDC.h"
+#include "platform/sound/Beep.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 

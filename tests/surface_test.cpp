@@ -1,9 +1,9 @@
 // The view's shared drawing surface: pixels as last painted, the invalid colour outside,
 // clipping, resizing, erasing, and flushes coalesced into one present request.
 
-#include "platform/CClientDC.h"
-#include "platform/CDC.h"
-#include "platform/WindowSurface.h"
+#include "platform/drawing/CClientDC.h"
+#include "platform/drawing/CDC.h"
+#include "platform/drawing/WindowSurface.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"

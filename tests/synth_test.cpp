@@ -1,5 +1,5 @@
 #include "music/MusicThread.h"
-#include "platform/FluidSynthOutput.h"
+#include "platform/sound/FluidSynthOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The trace of a real game: what each thread records, the file written when a game stops, the
 // summary at exit, and a trace file that cannot be written.
 
-#include "platform/CWinThread.h"
+#include "platform/kernel/CWinThread.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceSession.h"
 #include "res/Resource.h"

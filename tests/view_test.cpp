@@ -1,13 +1,20 @@
 // The play field view's game control: the Start/Stop toggle, captions, the timer's globe count
 // and the arrow keys.
 
-#include "platform/CFrameWnd.h"
+#include "platform/windows/CFrameWnd.h"
+#include "platform/windows/MainThreadQueue.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
+#include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -44,17 +51,86 @@ TEST_F(ViewTest, StartAndStopToggleMenuCaptionAndShowPoints) {
     EXPECT_EQ(m_boxes[0].type, MB_OK);
 }
 
-TEST_F(ViewTest, QueuedStartStopTogglesByStateSoASecondOneStartsANewGame) {
-    Command(ID_STARTSTOP);
-    ASSERT_TRUE(View()->IsRunning());
-    // Two collision notices queued from a worker: the first ends the game, the second starts one.
-    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return m_boxes.size() == 1 && View()->IsRunning(); }));
-    EXPECT_EQ(StartStopText(), "&Stop");
-    EXPECT_TRUE(Matches(Caption(), "Globes Strat:.*"));
-    Command(ID_STARTSTOP);
+// Waits, handling no events, until pred holds: the main thread is held up meanwhile.
+bool WaitHoldingTheMainThread(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
+
+// Handles events until everything queued for the main thread so far, from any thread, has
+// been delivered.
+void DrainMainThreadQueue() {
+    bool drained = false;
+    RunOnMainThread([&drained] {
+        QMetaObject::invokeMethod(
+            qApp, [&drained] { drained = true; }, Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return drained; }, 30000));
+}
+
+TEST_F(ViewTest, ACollisionEndsItsGameOnceWhileTheMainThreadIsHeldUp) {
+    Command(ID_STARTSTOP);
+    ASSERT_EQ(View()->m_threads.GetCount(), 1);
+    const CGDIThread* runner = View()->m_threads.GetHead();
+    View()->m_dx = -1; // into the top-left corner
+    View()->m_dy = -1;
+    // Every step beyond the field posts another notice, and none is handled yet.
+    ASSERT_TRUE(WaitHoldingTheMainThread([&] { return runner->m_x.load() <= -9; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_boxes.empty(); }, 30000));
+    DrainMainThreadQueue();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_FALSE(View()->IsRunning());
+    EXPECT_EQ(StartStopText(), "&Start");
+}
+
+// Collision notices of a game that is over, as the runner posts them, and the menu's command.
+struct NoticeCase {
+    const char* name;
+    bool stopFirst;   // the user stops the game before the notices are handled
+    bool startAgain;  // and starts a new one
+    int notices;      // collision notices of the first game
+    int menuCommands; // menu commands queued after them
+    bool wantRunning;
+    std::size_t wantBoxes;
+};
+
+class CollisionNoticeTest : public GameFixture, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(CollisionNoticeTest, EndOnlyTheGameTheyCameFrom) {
+    const NoticeCase c = GetParam();
+    Command(ID_STARTSTOP);
+    const LPARAM game = View()->m_lGame;
+    // Stopped threads post nothing more: the notices below are all there are.
+    View()->StopAllThreads();
+    if (c.stopFirst)
+        Command(ID_STARTSTOP);
+    if (c.startAgain)
+        Command(ID_STARTSTOP);
+    for (int i = 0; i < c.notices; ++i)
+        View()->PostMessage(WM_COMMAND, ID_STARTSTOP, game);
+    for (int i = 0; i < c.menuCommands; ++i)
+        Frame()->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    DrainMainThreadQueue();
+    EXPECT_EQ(View()->IsRunning(), c.wantRunning);
+    EXPECT_EQ(StartStopText(), c.wantRunning ? "&Stop" : "&Start");
+    EXPECT_EQ(m_boxes.size(), c.wantBoxes);
+    if (View()->IsRunning())
+        Command(ID_STARTSTOP);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CollisionNoticeTest,
+    ::testing::Values(NoticeCase{"ThreeNoticesEndTheGameOnce", false, false, 3, 0, false, 1},
+                      NoticeCase{"StopThenNoticeStartsNothing", true, false, 2, 0, false, 1},
+                      NoticeCase{"ANoticeOfTheLastGameLeavesTheNewOne", true, true, 2, 0, true, 1},
+                      // The menu's command toggles by state: after the notice it starts a game.
+                      NoticeCase{"TheMenuCommandTogglesByState", false, false, 1, 1, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewTest, TimerAddsGlobesUpToTheLimitAndAlwaysWritesPoints) {
     View()->m_nMaxGlobes = 2;

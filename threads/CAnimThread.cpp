@@ -1,17 +1,17 @@
 #include "threads/CAnimThread.h"
 
-#include "platform/CRuntime.h"
-#include "platform/CWinApp.h"
+#include "platform/kernel/CRuntime.h"
+#include "platform/windows/CWinApp.h"
 #include "res/Resource.h"
 #include "threads/DrawLock.h"
-#include "view/CSkelvorView.h"
+#include "threads/PlayField.h"
 
 #include <cstdlib>
 #include <vector>
 
 const CRuntimeClass CAnimThread::runtimeClass{"CAnimThread", nullptr, &CGDIThread::runtimeClass};
 
-CAnimThread::CAnimThread(CWnd* view, HDC hdc, int, int) : CGDIThread(view, hdc) {
+CAnimThread::CAnimThread(PlayField* field, HDC hdc, int, int) : CGDIThread(field, hdc) {
     int x = 0;
     int y = 0;
     for (int tries = 0;;) {
@@ -25,10 +25,10 @@ CAnimThread::CAnimThread(CWnd* view, HDC hdc, int, int) : CGDIThread(view, hdc) 
 }
 
 BOOL CAnimThread::IsFarFromOthers(int x, int y) const {
-    const auto* view = static_cast<const CSkelvorView*>(m_pMainWnd);
-    POSITION pos = view->m_threads.GetHeadPosition();
-    for (int n = view->m_threads.GetCount(); n > 0 && pos; --n) {
-        const CGDIThread* other = view->m_threads.GetNext(pos);
+    const CTypedPtrList<CObList, CGDIThread*>& threads = m_pField->LiveThreads();
+    POSITION pos = threads.GetHeadPosition();
+    for (int n = threads.GetCount(); n > 0 && pos; --n) {
+        const CGDIThread* other = threads.GetNext(pos);
         const int dx = x - other->m_x.load(std::memory_order_relaxed);
         const int dy = y - other->m_y.load(std::memory_order_relaxed);
         if (dx * dx + dy * dy < kMinDistanceSquared)
@@ -48,29 +48,26 @@ void CAnimThread::Step() {
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Frame);
         lock.SetValue(m_nFrame);
-        DrawFrame(errors);
+        CDC memory;
+        if (!memory.CreateCompatibleDC(&m_dc))
+            errors.emplace_back("CreateCompatibleDC() Error");
+        CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
+        if (!old) {
+            CString text;
+            text.Format("SelectObject() Error:%d", m_nFrame);
+            errors.push_back(text);
+        }
+        const int x = m_x.load(std::memory_order_relaxed);
+        const int y = m_y.load(std::memory_order_relaxed);
+        m_dc.BitBlt(x, y, kSize, kSize, &memory, 0, 0, SRCCOPY);
+        if (old)
+            memory.SelectObject(old);
+        m_nFrame = (m_nFrame + 1) % kGlobeFrames;
+        GdiFlush();
+        memory.DeleteDC();
     }
+
     // Shown with the lock free, so that no other drawing thread waits on an open box.
     for (const CString& text : errors)
         AfxMessageBox(text, MB_OK);
-}
-
-void CAnimThread::DrawFrame(std::vector<CString>& errors) {
-    CDC memory;
-    if (!memory.CreateCompatibleDC(&m_dc))
-        errors.emplace_back("CreateCompatibleDC() Error");
-    CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
-    if (!old) {
-        CString text;
-        text.Format("SelectObject() Error:%d", m_nFrame);
-        errors.push_back(text);
-    }
-    const int x = m_x.load(std::memory_order_relaxed);
-    const int y = m_y.load(std::memory_order_relaxed);
-    m_dc.BitBlt(x, y, kSize, kSize, &memory, 0, 0, SRCCOPY);
-    if (old)
-        memory.SelectObject(old);
-    m_nFrame = (m_nFrame + 1) % kGlobeFrames;
-    GdiFlush();
-    memory.DeleteDC();
 }

@@ -2,10 +2,7 @@
 // A globe: the 18 frames of the turning Earth, redrawn at one place about every 50 ms. It picks
 // its place at random, apart from every thread already on the field.
 
-#include "platform/CString.h"
 #include "threads/CGDIThread.h"
-
-#include <vector>
 
 class CAnimThread : public CGDIThread {
 public:
@@ -15,14 +12,14 @@ public:
     static constexpr int kMinDistanceSquared = 3000;
     static constexpr int kPlacementTries = 50;
 
-    // Main thread, before the thread is in the view's list: chooses the place; x and y are
-    // ignored. view is the CSkelvorView.
-    CAnimThread(CWnd* view, HDC hdc, int x, int y);
+    // Main thread, before the thread is in the field's list: chooses the place; x and y are
+    // ignored. field owns the thread (the view).
+    CAnimThread(PlayField* field, HDC hdc, int x, int y);
 
     static const CRuntimeClass runtimeClass;
     const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
 
-    // Main thread, no lock: whether (x, y) keeps its distance from every thread of the view.
+    // Main thread, no lock: whether (x, y) keeps its distance from every live thread of the field.
     BOOL IsFarFromOthers(int x, int y) const;
 
     // Globe thread.
@@ -32,9 +29,4 @@ public:
     void Step() override;
 
     int m_nFrame = 0; // globe thread only
-
-private:
-    // Globe thread, holding g_drawLock: draws the next frame; the texts of the boxes to show
-    // once the lock is free go to errors.
-    void DrawFrame(std::vector<CString>& errors);
 };

@@ -1,16 +1,17 @@
 #include "threads/CGDIThread.h"
 
-#include "platform/CResourceModule.h"
-#include "platform/CWinApp.h"
-#include "platform/CWnd.h"
+#include "platform/base/CResourceModule.h"
+#include "platform/windows/CWinApp.h"
+#include "platform/windows/CWnd.h"
 #include "res/Resource.h"
+#include "threads/PlayField.h"
 
 const CRuntimeClass CGDIThread::runtimeClass{"CGDIThread", nullptr, &CWinThread::runtimeClass};
 
-CGDIThread::CGDIThread(CWnd* view, HDC hdc) {
+CGDIThread::CGDIThread(PlayField* field, HDC hdc) : m_pField(field) {
     m_bAutoDelete = FALSE;
-    m_pMainWnd = view;
-    view->GetClientRect(&m_rcClient);
+    m_pMainWnd = field->FieldWindow();
+    m_pMainWnd->GetClientRect(&m_rcClient);
     m_cxClient = m_rcClient.right;
     m_cyClient = m_rcClient.bottom;
     m_hSharedDC = hdc;

@@ -2,25 +2,23 @@
 // The base of every thread that paints on the play field: loads the globe pictures, then runs
 // the subclass's Step again and again on the view's shared surface until the view stops it.
 
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CRect.h"
-#include "platform/CWinThread.h"
-#include "platform/Kernel.h"
+#include "platform/base/CRect.h"
+#include "platform/drawing/CBitmap.h"
+#include "platform/drawing/CDC.h"
+#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/Kernel.h"
 
 #include <atomic>
 
-class CWnd;
-
-// The drawing lock: held by every drawing step from its first pixel to its flush.
-extern CRITICAL_SECTION g_drawLock;
+class PlayField;
 
 class CGDIThread : public CWinThread {
 public:
     static constexpr int kBitmapSlots = 20;
 
-    // Main thread. view owns the thread; hdc is its shared surface (not owned, may be null).
-    CGDIThread(CWnd* view, HDC hdc);
+    // Main thread. field owns the thread and its window is the thread's main window; hdc is its
+    // shared surface (not owned, may be null).
+    CGDIThread(PlayField* field, HDC hdc);
     ~CGDIThread() override;
 
     static const CRuntimeClass runtimeClass;
@@ -36,6 +34,7 @@ public:
     // and deletes this object.
     void StopThread();
 
+    PlayField* m_pField = nullptr; // the owner's shared state, set before the thread runs
     CRect m_rcClient;
     int m_cxClient = 0;
     int m_cyClient = 0;

@@ -1,9 +1,10 @@
 #include "threads/CRunnerThread.h"
 
-#include "platform/Beep.h"
+#include "platform/sound/Beep.h"
+#include "platform/windows/CWnd.h"
 #include "res/Resource.h"
 #include "threads/DrawLock.h"
-#include "view/CSkelvorView.h"
+#include "threads/PlayField.h"
 
 #include <cstdlib>
 
@@ -19,7 +20,8 @@ constexpr trace::Site kCollision{"collision",         'i', "x",
                                  trace::ArgKind::Int, "y", trace::ArgKind::Int};
 } // namespace
 
-CRunnerThread::CRunnerThread(CWnd* view, HDC hdc, int x, int y) : CGDIThread(view, hdc) {
+CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
+    : CGDIThread(field, hdc), m_lGame(field->CurrentGame()) {
     m_x.store(x, std::memory_order_relaxed);
     m_y.store(y, std::memory_order_relaxed);
 }
@@ -30,7 +32,6 @@ BOOL CRunnerThread::InitInstance() {
 }
 
 void CRunnerThread::Step() {
-    auto* view = static_cast<CSkelvorView*>(m_pMainWnd);
     SleepBeforeStep(m_nDelay);
 
     COLORREF landed = CLR_INVALID;
@@ -39,10 +40,9 @@ void CRunnerThread::Step() {
     int y = 0;
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Points);
-        const int dx = view->m_dx.load(std::memory_order_relaxed);
-        const int dy = view->m_dy.load(std::memory_order_relaxed);
-        points = view->m_lPoints.fetch_add(std::abs(dx) + std::abs(dy), std::memory_order_relaxed) +
-                 std::abs(dx) + std::abs(dy);
+        const int dx = m_pField->DirectionX();
+        const int dy = m_pField->DirectionY();
+        points = m_pField->AddPoints(std::abs(dx) + std::abs(dy));
         if (m_nDelay > kFastestDelayMs && points % 5 == 0)
             --m_nDelay;
 
@@ -60,10 +60,10 @@ void CRunnerThread::Step() {
     }
     trace::Mark(kPoints, points);
 
-    if (landed != view->m_crBack) {
+    if (landed != m_pField->BackgroundColor()) {
         trace::Mark(kCollision, x, y);
         MessageBeep(0);
-        view->PostMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
         Sleep(kAfterCollisionMs);
     }
 }

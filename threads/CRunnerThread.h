@@ -11,8 +11,8 @@ public:
     static constexpr COLORREF kDotColor = 0xFF0000; // blue
     static constexpr COLORREF kEraseColor = 0xFFFFFF;
 
-    // Main thread. view is the CSkelvorView; the dot's top-left pixel starts at (x, y).
-    CRunnerThread(CWnd* view, HDC hdc, int x, int y);
+    // Main thread. field owns the thread (the view); the dot's top-left pixel starts at (x, y).
+    CRunnerThread(PlayField* field, HDC hdc, int x, int y);
 
     static const CRuntimeClass runtimeClass;
     const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
@@ -23,4 +23,6 @@ public:
     void Step() override;
 
     int m_nDelay = kStartDelayMs; // runner thread only
+    // The view's game this runner plays in, sent with its collision notice. Set at creation.
+    const LPARAM m_lGame;
 };

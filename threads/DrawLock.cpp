@@ -1,6 +1,6 @@
 #include "threads/DrawLock.h"
 
-#include "threads/CGDIThread.h"
+CRITICAL_SECTION g_drawLock;
 
 namespace {
 constexpr trace::Site kWait{"wait for lock",      'X',     nullptr,

@@ -1,19 +1,27 @@
 #pragma once
-// The one way to take the drawing lock: a DrawLockGuard for each drawing step. It also keeps the
-// trace of the step's lock: how long the step waited for it and how long it held it.
+// The drawing lock, and the one way to take it: a DrawLockGuard for each drawing step. The guard
+// also keeps the trace of the step's lock: how long the step waited for it and held it.
 
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/ThreadSafety.h"
 #include "platform/trace/Trace.h"
 
-// Holds g_drawLock for one drawing step, from its construction to its destruction.
-class DrawLockGuard {
+// The drawing lock: held by every drawing step from its first pixel to its flush. Initialised at
+// start-up, never deleted.
+extern CRITICAL_SECTION g_drawLock;
+
+// Holds g_drawLock for one drawing step, from its construction to its destruction. Everything
+// that watches the lock (the trace) sits here, so that the steps take the lock the same way and
+// say nothing else about it.
+class SCOPED_CAPABILITY DrawLockGuard {
 public:
     // What the trace shows with the step's hold: the runner's points or a globe's frame.
     enum class Shows { Points, Frame };
 
     // Drawing thread, not holding g_drawLock: waits for it.
-    explicit DrawLockGuard(Shows shows);
+    explicit DrawLockGuard(Shows shows) ACQUIRE(g_drawLock);
     // Drawing thread: lets go of g_drawLock.
-    ~DrawLockGuard();
+    ~DrawLockGuard() RELEASE();
     DrawLockGuard(const DrawLockGuard&) = delete;
     DrawLockGuard& operator=(const DrawLockGuard&) = delete;
 

@@ -1,12 +1,13 @@
 #include "view/CSkelvorView.h"
 
 #include "dialogs/COptionDialog.h"
+#include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
-#include "platform/CClientDC.h"
-#include "platform/CFrameWnd.h"
-#include "platform/CMenu.h"
-#include "platform/CRuntime.h"
-#include "platform/CTime.h"
+#include "platform/drawing/CClientDC.h"
+#include "platform/kernel/CRuntime.h"
+#include "platform/kernel/CTime.h"
+#include "platform/windows/CFrameWnd.h"
+#include "platform/windows/CMenu.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceSession.h"
 #include "res/Resource.h"
@@ -79,7 +80,9 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
     crt::srand(unsigned(std::time(nullptr)));
-    StartMusic();
+    // The process's player, when there is one, outlives the view and waits for the thread.
+    const CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
+    StartMusic(holder ? holder->Player() : nullptr);
     return 0;
 }
 
@@ -92,6 +95,12 @@ void CSkelvorView::OnDestroy() {
 }
 
 void CSkelvorView::OnStartStop() {
+    // A collision notice names its game: it ends that game once, and one still queued when
+    // its game is over starts nothing. The menu's command toggles by state.
+    const MSG* message = GetCurrentMessage();
+    const LPARAM game = message && message->message == WM_COMMAND ? message->lParam : 0;
+    if (game != 0 && (!m_bRunning || game != m_lGame))
+        return;
     if (m_bRunning) {
         KillTimer(kTimerId);
         EndGame();
@@ -120,6 +129,7 @@ void CSkelvorView::StartGame() {
     m_lPoints.store(0, std::memory_order_relaxed);
     SetCaption("Globes Strat:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     m_nGlobes = 0;
+    ++m_lGame;
     SpawnThread(kRunner, 1, 1);
     SetTimer(kTimerId, kTimerPeriodMs, nullptr);
     SetStartStopText("&Stop");

@@ -3,16 +3,17 @@
 // timer tick, steers the runner from the arrow keys and writes the frame's caption. What shows
 // on the field is drawn by the drawing threads on the view's shared surface.
 
-#include "platform/CObList.h"
-#include "platform/CTypedPtrList.h"
-#include "platform/CView.h"
+#include "platform/base/CObList.h"
+#include "platform/base/CTypedPtrList.h"
+#include "platform/windows/CView.h"
+#include "threads/PlayField.h"
 
 #include <atomic>
 
 class CClientDC;
 class CGDIThread;
 
-class CSkelvorView : public CView {
+class CSkelvorView : public CView, public PlayField {
 public:
     CSkelvorView();
     ~CSkelvorView() override;
@@ -42,10 +43,24 @@ public:
     BOOL m_bRunning = FALSE;
     int m_nGlobes = 0;
     int m_nMaxGlobes = 8;
+    // The number of the game in progress or last played, counted from 1; the runner's collision
+    // notice carries it. Main thread only.
+    LPARAM m_lGame = 0;
     // Added to by the runner thread under g_drawLock; read by the main thread without it.
     std::atomic<LONG> m_lPoints{0};
     // Set in OnCreate before any drawing thread exists; read-only afterwards.
     COLORREF m_crBack = 0xFFFFFF;
+
+    // What the drawing threads read and change: see PlayField.
+    CWnd* FieldWindow() override { return this; }
+    const CTypedPtrList<CObList, CGDIThread*>& LiveThreads() const override { return m_threads; }
+    LPARAM CurrentGame() const override { return m_lGame; }
+    int DirectionX() const override { return m_dx.load(std::memory_order_relaxed); }
+    int DirectionY() const override { return m_dy.load(std::memory_order_relaxed); }
+    LONG AddPoints(LONG points) override {
+        return m_lPoints.fetch_add(points, std::memory_order_relaxed) + points;
+    }
+    COLORREF BackgroundColor() const override { return m_crBack; }
 
     void OnStartStop();
     void OnOption();

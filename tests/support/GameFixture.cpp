@@ -1,7 +1,7 @@
 #include "tests/support/GameFixture.h"
 
-#include "platform/CFrameWnd.h"
-#include "platform/CMenu.h"
+#include "platform/windows/CFrameWnd.h"
+#include "platform/windows/CMenu.h"
 #include "res/Resource.h"
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"

@@ -3,8 +3,8 @@
 // with every message box captured instead of shown.
 
 #include "app/CSkelvorApp.h"
-#include "platform/CString.h"
-#include "platform/MessageBoxService.h"
+#include "platform/base/CString.h"
+#include "platform/dialogs/MessageBoxService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/ModalDialog.h"
 
-#include "platform/CDialog.h"
+#include "platform/dialogs/CDialog.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // Driving modal dialogs in tests: act runs inside the dialog's own loop once it shows, and must
 // end it; a dialog still open after a generous deadline is closed so the test fails, not hangs.
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,9 +3,9 @@
 // here (50 × 50, 8 bits per pixel), a play field view on the off-screen platform, a recorder of
 // message boxes and a wait for a condition with a generous deadline.
 
-#include "platform/CResourceModule.h"
-#include "platform/MessageBoxService.h"
-#include "platform/ViewWidget.h"
+#include "platform/base/CResourceModule.h"
+#include "platform/dialogs/MessageBoxService.h"
+#include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "tests/support/QtApp.h"
 #include "threads/CGDIThread.h"

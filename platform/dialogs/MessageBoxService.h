@@ -1,0 +1,34 @@
+#pragma once
+// Message boxes from any thread. Widgets live on the main thread, so a box asked for on a worker
+// thread is shown there while the worker waits for its answer.
+
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+
+class CWnd;
+
+struct MessageBoxRequest {
+    CString text; // "\r\n" is a line break
+    CString caption;
+    UINT type = MB_OK;
+    CWnd* owner = nullptr;
+    bool fromWorker = false; // asked for on a thread other than the main thread
+};
+
+using MessageBoxHook = std::function<int(const MessageBoxRequest& request)>;
+
+// Main thread, while no other thread runs: sends every box to hook (called on the main thread)
+// instead of the screen; an empty hook restores the real boxes.
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// Any thread, no lock held that the main thread may need: shows the box on the main thread and
+// returns the button that closed it (IDOK, IDCANCEL).
+int ShowMessageBox(MessageBoxRequest request);
+
+// Main thread: serves the boxes that workers are waiting for. Returns true if it served any.
+bool ServePendingMessageBoxes();
+
+// Any thread.
+bool IsMainThread();

@@ -1,0 +1,135 @@
+#include "platform/drawing/CDC.h"
+
+#include "platform/drawing/CBitmap.h"
+#include "platform/drawing/DeviceContext.h"
+#include "platform/drawing/GdiObject.h"
+#include "platform/drawing/MemoryDC.h"
+#include "platform/drawing/WindowSurface.h"
+
+#include <algorithm>
+#include <new>
+
+const CRuntimeClass CDC::runtimeClass{"CDC", nullptr, &CObject::runtimeClass};
+
+CDC::~CDC() {
+    if (m_ownsDC)
+        delete m_hDC;
+}
+
+BOOL CDC::Attach(HDC hdc) {
+    if (!hdc || m_hDC)
+        return FALSE;
+    m_hDC = hdc;
+    m_ownsDC = false;
+    return TRUE;
+}
+
+HDC CDC::Detach() {
+    HDC hdc = m_hDC;
+    m_hDC = nullptr;
+    m_ownsDC = false;
+    return hdc;
+}
+
+COLORREF CDC::GetBkColor() const {
+    return ::GetBkColor(m_hDC);
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    return ::GetPixel(m_hDC, x, y);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+    if (m_hDC)
+        m_hDC->FillSolidRect(CRect(x, y, x + cx, y + cy), color);
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* dc) {
+    if (m_hDC)
+        return FALSE;
+    m_hDC = ::CreateCompatibleDC(dc ? dc->m_hDC : nullptr);
+    m_ownsDC = m_hDC != nullptr;
+    return m_hDC ? TRUE : FALSE;
+}
+
+BOOL CDC::DeleteDC() {
+    if (!m_hDC || !m_ownsDC)
+        return FALSE;
+    ::DeleteDC(m_hDC);
+    m_hDC = nullptr;
+    m_ownsDC = false;
+    return TRUE;
+}
+
+namespace {
+
+// Stands for a selected-out object that no wrapper holds; it never deletes the object. The only
+// drawing objects are bitmaps.
+class TemporaryBitmap : public CBitmap {
+public:
+    ~TemporaryBitmap() override { m_hObject = nullptr; }
+};
+
+CBitmap* Temporary(HGDIOBJ object) {
+    thread_local TemporaryBitmap temporary;
+    temporary.m_hObject = object;
+    return &temporary;
+}
+
+} // namespace
+
+CGdiObject* CDC::SelectGdiObject(HDC hdc, HGDIOBJ object) {
+    auto* memory = dynamic_cast<MemoryDC*>(hdc);
+    if (!memory || !object)
+        return nullptr;
+    GdiObject* old = memory->Select(object);
+    if (!old)
+        return nullptr;
+    return old->m_owner ? old->m_owner : Temporary(old);
+}
+
+CGdiObject* CDC::SelectObject(CGdiObject* object) {
+    return SelectGdiObject(m_hDC, object ? object->m_hObject : nullptr);
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    CGdiObject* old = SelectObject(static_cast<CGdiObject*>(bitmap));
+    if (!old)
+        return nullptr;
+    // What a bitmap replaces is a bitmap too, whatever wrapper holds it.
+    auto* oldBitmap = dynamic_cast<CBitmap*>(old);
+    return oldBitmap ? oldBitmap : Temporary(old->m_hObject);
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop) {
+    if (rop != SRCCOPY || !m_hDC || !source || !source->m_hDC || width <= 0 || height <= 0)
+        return FALSE;
+    const QImage pixels = source->m_hDC->Read(QRect(xSrc, ySrc, width, height));
+    // What lies left of or above the source is skipped on the target too.
+    m_hDC->Write(x + std::max(0, -xSrc), y + std::max(0, -ySrc), pixels);
+    return TRUE;
+}
+
+HDC CreateCompatibleDC(HDC) {
+    return new (std::nothrow) MemoryDC;
+}
+
+BOOL DeleteDC(HDC hdc) {
+    if (!dynamic_cast<MemoryDC*>(hdc))
+        return FALSE;
+    delete hdc;
+    return TRUE;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+    return hdc ? hdc->GetBkColor() : CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    return hdc ? hdc->GetPixel(x, y) : CLR_INVALID;
+}
+
+BOOL GdiFlush() {
+    WindowSurface::FlushAll();
+    return TRUE;
+}

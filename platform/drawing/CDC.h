@@ -1,0 +1,60 @@
+#pragma once
+// A drawing-context wrapper: binds to a device context (HDC) and draws through it. Several
+// wrappers may be attached to one shared surface from different threads.
+
+#include "platform/base/CObject.h"
+#include "platform/base/CRect.h"
+
+class CBitmap;
+class CGdiObject;
+
+class CDC : public CObject {
+public:
+    CDC() = default;
+    ~CDC() override;
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    // Any thread. Binds to an existing context without taking it over.
+    BOOL Attach(HDC hdc);
+    // Any thread. Lets go of the context without closing it.
+    HDC Detach();
+    HDC GetSafeHdc() const { return m_hDC; }
+
+    // Any thread; the surface's buffer lock is taken inside each call.
+    COLORREF GetBkColor() const;
+    COLORREF GetPixel(int x, int y) const;
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+
+    // Any thread. Makes this wrapper hold a new memory context compatible with dc's (dc may be
+    // null); the wrapper deletes it. FALSE on failure or when the wrapper holds a context.
+    BOOL CreateCompatibleDC(CDC* dc);
+    // Deletes the memory context this wrapper made; FALSE if it holds none of its own.
+    BOOL DeleteDC();
+    // Any thread. Selects a bitmap into a memory context: the wrapper of the object it replaces
+    // (valid until the next selection on this thread when no wrapper holds it), or null on
+    // failure. An empty bitmap, or a context that is no memory context, always fails.
+    static CGdiObject* SelectGdiObject(HDC hdc, HGDIOBJ object);
+    CGdiObject* SelectObject(CGdiObject* object);
+    CBitmap* SelectObject(CBitmap* bitmap);
+    // Any thread. Copies width × height pixels from (xSrc, ySrc) of source to (x, y) of this
+    // context, clipped to both. Only SRCCOPY (the pixels as they are) is supported.
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
+
+    HDC m_hDC = nullptr;
+
+protected:
+    bool m_ownsDC = false; // the context goes with this wrapper (memory contexts)
+};
+
+// Any thread. The background colour of the context; white unless changed.
+COLORREF GetBkColor(HDC hdc);
+// Any thread. The colour of the pixel as last painted; CLR_INVALID outside the drawable area.
+COLORREF GetPixel(HDC hdc, int x, int y);
+// Any thread. A new memory context compatible with hdc (which may be null), or null.
+HDC CreateCompatibleDC(HDC hdc);
+// Any thread. Deletes a memory context made by CreateCompatibleDC.
+BOOL DeleteDC(HDC hdc);
+// Any thread. Completes the drawing done so far and hands it to the GUI thread to present.
+BOOL GdiFlush();

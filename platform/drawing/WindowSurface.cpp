@@ -1,0 +1,123 @@
+#include "platform/drawing/WindowSurface.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+std::mutex g_surfacesMutex;
+std::set<WindowSurface*> g_surfaces; // guarded by g_surfacesMutex
+} // namespace
+
+WindowSurface::WindowSurface() {
+    std::lock_guard lock(g_surfacesMutex);
+    g_surfaces.insert(this);
+}
+
+WindowSurface::~WindowSurface() {
+    std::lock_guard lock(g_surfacesMutex);
+    g_surfaces.erase(this);
+}
+
+void WindowSurface::FlushAll() {
+    std::lock_guard lock(g_surfacesMutex);
+    for (WindowSurface* surface : g_surfaces)
+        surface->Flush();
+}
+
+COLORREF WindowSurface::GetPixel(int x, int y) const {
+    std::lock_guard lock(m_bufferMutex);
+    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
+        return CLR_INVALID;
+    return FromRgb(reinterpret_cast<const QRgb*>(m_image.constScanLine(y))[x]);
+}
+
+void WindowSurface::FillSolidRect(const CRect& rect, COLORREF color) {
+    std::lock_guard lock(m_bufferMutex);
+    const QRect r = QRect(rect.left, rect.top, rect.Width(), rect.Height()) & m_image.rect();
+    if (r.isEmpty())
+        return;
+    const QRgb pixel = ToRgb(color);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        std::fill(line + r.left(), line + r.right() + 1, pixel);
+    }
+    MarkChanged(r);
+}
+
+QImage WindowSurface::Read(const QRect& rect) const {
+    std::lock_guard lock(m_bufferMutex);
+    return m_image.copy(rect & m_image.rect());
+}
+
+void WindowSurface::Write(int x, int y, const QImage& image) {
+    const QImage source = image.format() == QImage::Format_RGB32
+                              ? image
+                              : image.convertToFormat(QImage::Format_RGB32);
+    std::lock_guard lock(m_bufferMutex);
+    const QRect target = QRect(x, y, source.width(), source.height()) & m_image.rect();
+    if (target.isEmpty())
+        return;
+    for (int row = target.top(); row <= target.bottom(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(row - y));
+        auto* to = reinterpret_cast<QRgb*>(m_image.scanLine(row));
+        std::copy(from + (target.left() - x), from + (target.right() - x) + 1, to + target.left());
+    }
+    MarkChanged(target);
+}
+
+void WindowSurface::MarkChanged(const QRect& rect) {
+    m_changed += rect;
+    m_hasUnflushed = true;
+}
+
+void WindowSurface::Flush() {
+    {
+        std::lock_guard lock(m_bufferMutex);
+        if (!m_hasUnflushed)
+            return;
+        m_hasUnflushed = false;
+    }
+    // One request stands for any number of flushes until the main thread takes the changes.
+    if (!m_presentPending.exchange(true, std::memory_order_acq_rel) && m_presentRequest)
+        m_presentRequest();
+}
+
+void WindowSurface::Resize(int width, int height) {
+    std::lock_guard lock(m_bufferMutex);
+    QImage resized(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+    resized.fill(ToRgb(m_background));
+    if (!m_image.isNull()) {
+        QPainter painter(&resized);
+        painter.drawImage(0, 0, m_image);
+    }
+    m_image = std::move(resized);
+    m_changed = QRegion(m_image.rect());
+}
+
+void WindowSurface::Erase() {
+    std::lock_guard lock(m_bufferMutex);
+    m_image.fill(ToRgb(m_background));
+    m_changed = QRegion(m_image.rect());
+}
+
+QSize WindowSurface::Size() const {
+    std::lock_guard lock(m_bufferMutex);
+    return m_image.size();
+}
+
+QRegion WindowSurface::TakeChanged() {
+    m_presentPending.store(false, std::memory_order_release);
+    std::lock_guard lock(m_bufferMutex);
+    QRegion changed;
+    changed.swap(m_changed);
+    return changed;
+}
+
+void WindowSurface::Paint(QPainter& painter, const QRect& rect) const {
+    std::lock_guard lock(m_bufferMutex);
+    const QRect r = rect & m_image.rect();
+    if (!r.isEmpty())
+        painter.drawImage(r.topLeft(), m_image, r);
+}

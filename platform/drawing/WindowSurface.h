@@ -1,0 +1,55 @@
+#pragma once
+// The pixel buffer behind a view's client area: drawn on by any thread, shown by the GUI thread.
+// The buffer lock guards the pixels and the changed region; it is held only inside single
+// operations, never across them, and is independent of any lock the program's drawing uses.
+
+#include "platform/drawing/DeviceContext.h"
+
+#include <QRegion>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class QPainter;
+
+class WindowSurface : public DeviceContext {
+public:
+    WindowSurface();
+    ~WindowSurface() override;
+
+    // Any thread.
+    COLORREF GetBkColor() const override { return m_background; }
+    COLORREF GetPixel(int x, int y) const override;
+    void FillSolidRect(const CRect& rect, COLORREF color) override;
+    QImage Read(const QRect& rect) const override;
+    void Write(int x, int y, const QImage& image) override;
+    void Flush() override;
+
+    // Main thread: keeps what lies inside both sizes, new area is background.
+    void Resize(int width, int height);
+    // Main thread: the whole surface erased to the background.
+    void Erase();
+    QSize Size() const;
+    // Main thread: called (on the flushing thread) when changes wait to be presented; it must
+    // only queue work for the main thread.
+    void SetPresentRequest(std::function<void()> request) { m_presentRequest = std::move(request); }
+    // Main thread: the region changed since the last call, and clears the present request.
+    QRegion TakeChanged();
+    // Main thread: paints the part of the surface inside rect.
+    void Paint(QPainter& painter, const QRect& rect) const;
+
+    // Flushes every live window surface with changes. Any thread.
+    static void FlushAll();
+
+private:
+    void MarkChanged(const QRect& rect); // with m_bufferMutex held
+
+    mutable std::mutex m_bufferMutex;
+    QImage m_image;              // guarded by m_bufferMutex
+    QRegion m_changed;           // guarded by m_bufferMutex
+    bool m_hasUnflushed = false; // guarded by m_bufferMutex
+    const COLORREF m_background = 0xFFFFFF;
+    std::atomic<bool> m_presentPending{false};
+    std::function<void()> m_presentRequest; // set before any worker draws
+};

@@ -1,0 +1,18 @@
+#pragma once
+// A calendar time with a local-time formatter.
+
+#include "platform/base/CString.h"
+
+#include <ctime>
+
+class CTime {
+public:
+    explicit CTime(std::time_t t = 0) : m_time(t) {}
+    static CTime GetCurrentTime() { return CTime(std::time(nullptr)); }
+    // strftime of the local time ("%H:%M:%S").
+    CString Format(const char* format) const;
+    std::time_t GetTime() const { return m_time; }
+
+private:
+    std::time_t m_time = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The framework's thread class: a thread object whose InitInstance runs on a new system thread.
+
+#include "platform/base/CObject.h"
+#include "platform/kernel/Kernel.h"
+
+inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+inline constexpr int THREAD_PRIORITY_HIGHEST = 2;
+inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+inline constexpr int THREAD_PRIORITY_LOWEST = -2;
+inline constexpr int THREAD_PRIORITY_IDLE = -15;
+
+inline constexpr DWORD CREATE_SUSPENDED = 4;
+
+class CWnd;
+
+class CWinThread : public CObject {
+public:
+    CWinThread();
+    ~CWinThread() override;
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+    // Main thread. Creates the system thread; with CREATE_SUSPENDED it runs none of this
+    // object's code until ResumeThread. FALSE on failure.
+    BOOL CreateThread(DWORD createFlags = 0, UINT stackSize = 0, void* security = nullptr);
+    // Main thread. The previous suspend count, or 0xFFFFFFFF on failure.
+    DWORD ResumeThread();
+    // Any thread. One of the seven THREAD_PRIORITY_ levels, acting on the system thread's own
+    // scheduling: the six upper levels are nice values relative to the process's nice at
+    // CreateThread (TIME_CRITICAL -15, HIGHEST -10, ABOVE_NORMAL -5, NORMAL 0, BELOW_NORMAL +5,
+    // LOWEST +10, clamped to -20..19; five nice steps are about a threefold CPU share), IDLE is
+    // the SCHED_IDLE class. FALSE, with the thread's priority unchanged, for a value that is no
+    // level, a thread that has ended, or a raise the system refuses (a nice value below the
+    // process's needs CAP_SYS_NICE or RLIMIT_NICE).
+    BOOL SetThreadPriority(int priority);
+    int GetThreadPriority() const;
+
+    // The thread's own hooks, called on the new thread.
+    virtual BOOL InitInstance() { return FALSE; }
+    virtual int Run() { return 0; }
+    virtual int ExitInstance() { return 0; }
+    // End-of-thread hook: runs on the ending thread before its handle reports the end.
+    // Deletes the object when m_bAutoDelete is set.
+    virtual void Delete();
+
+    // The system thread's id, or 0 before CreateThread. Any thread.
+    long ThreadId() const;
+
+    HANDLE m_hThread = nullptr; // signalled once the system thread has ended
+    BOOL m_bAutoDelete = TRUE;
+    CWnd* m_pMainWnd = nullptr; // set before the thread runs, read-only afterwards
+    void* m_pThreadParams = nullptr;
+
+private:
+    class Control;
+    Control* m_control = nullptr; // shared with the system thread; owned through m_hThread
+};
+
+// Any thread. The name of a priority level ("THREAD_PRIORITY_LOWEST"), or null for no level.
+const char* PriorityLevelName(int priority);
+
+using AFX_THREADPROC = UINT (*)(void* param);
+
+// Any thread. Starts a worker thread running proc(param) at once (unless CREATE_SUSPENDED).
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD createFlags = 0, void* security = nullptr);

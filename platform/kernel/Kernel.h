@@ -1,0 +1,38 @@
+#pragma once
+// Kernel services: events, waits, critical sections, sleeping and the millisecond tick counter.
+
+#include "platform/base/WinTypes.h"
+#include "platform/kernel/ThreadSafety.h"
+
+#include <mutex>
+
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0x000;
+inline constexpr DWORD WAIT_TIMEOUT = 0x102;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
+// An event; manualReset and initialState as BOOL. Any thread.
+HANDLE CreateEvent(void* security, BOOL manualReset, BOOL initialState, const char* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+// WAIT_OBJECT_0 once the object is signalled (a thread: once it has ended), WAIT_TIMEOUT when
+// timeoutMs ran out first, WAIT_FAILED for a null handle. Any thread.
+DWORD WaitForSingleObject(HANDLE object, DWORD timeoutMs);
+// Releases the handle; the object goes with its last handle. Any thread.
+BOOL CloseHandle(HANDLE object);
+
+// A critical section: a non-recursive lock; never entered twice by one thread.
+struct CAPABILITY("critical section") CRITICAL_SECTION {
+    std::mutex mutex;
+};
+// Main thread, once, before any thread uses the section.
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+// Any thread, not holding the section already.
+void EnterCriticalSection(CRITICAL_SECTION* section) ACQUIRE(*section);
+// Any thread, holding the section.
+void LeaveCriticalSection(CRITICAL_SECTION* section) RELEASE(*section);
+
+// Any thread.
+void Sleep(DWORD milliseconds);
+// Milliseconds from a monotonic clock as an unsigned 32-bit count that wraps. Any thread.
+DWORD GetTickCount();

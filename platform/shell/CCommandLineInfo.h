@@ -1,0 +1,56 @@
+#pragma once
+// The program's command line: what the shell asked for and the file it named.
+//
+//   skelvor [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N] [--]
+//           [FILE.skv]
+//
+// Parse it after the application object has taken out the options of the window system
+// (-platform, -display, ...).
+
+#include "platform/base/CString.h"
+
+#include <cstdio>
+#include <vector>
+
+class CCommandLineInfo {
+public:
+    enum Command {
+        FileNew,       // no file: start with a new document
+        FileOpen,      // open m_strFileName
+        FileNothing,   // start without a document
+        AppHelp,       // print the usage text and end with exit code 0
+        AppVersion,    // print the version and end with exit code 0
+        AppUsageError, // print m_strError and a hint to stderr and end with exit code 2
+    };
+
+    // Main thread. The arguments after the program name.
+    void Parse(const std::vector<CString>& arguments);
+    // Main thread. Arguments as main got them, argv[0] the program; unlike the application's
+    // argument list this keeps file names that are no valid UTF-8 byte for byte.
+    void Parse(int argc, const char* const* argv);
+
+    // Main thread. For AppHelp, AppVersion and AppUsageError prints what belongs on out or err
+    // and returns the exit code; for the other commands prints nothing and returns -1.
+    int PrintInformation(std::FILE* out, std::FILE* err) const;
+
+    // The usage text printed for --help.
+    static CString UsageText();
+    // "Skelvor 1.0.0.1"
+    static CString VersionText();
+
+    Command m_nShellCommand = FileNew;
+    // For FileOpen: the file, made absolute.
+    CString m_strFileName;
+    // For AppUsageError: what was wrong.
+    CString m_strError;
+
+    // Watching the threads: the trace file to write (empty for none), whether to print the
+    // summary at exit, the CPUs to confine the process to (empty for no confinement) and the
+    // number of busy threads to start.
+    CString m_strTraceFile;
+    bool m_bStats = false;
+    std::vector<int> m_cpus;
+    int m_nLoad = 0;
+
+    static constexpr int kMaxLoad = 256;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The application's profile: strings and numbers by section and entry, kept in the INI file
+// <XDG config home>/<registry key>/<profile name>.ini (~/.config when XDG_CONFIG_HOME is unset).
+// Every write reaches the disk at once, atomically. A file that cannot be written costs a
+// warning on stderr; the values then live on in memory for the rest of the run. Only a regular
+// file (or a link to one) is read or replaced: anything else at the path costs a warning, and
+// the settings start from their defaults or stay in memory.
+
+#include "platform/base/CString.h"
+
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QSettings;
+
+class ProfileSettings {
+public:
+    // Main thread. Reads XDG_CONFIG_HOME and HOME now; the file itself is read lazily.
+    ProfileSettings(const CString& registryKey, const CString& profileName);
+    ~ProfileSettings();
+    ProfileSettings(const ProfileSettings&) = delete;
+    ProfileSettings& operator=(const ProfileSettings&) = delete;
+
+    // Main thread, all of them.
+    CString GetProfileString(const CString& section, const CString& entry,
+                             const CString& defaultValue = {}) const;
+    bool WriteProfileString(const CString& section, const CString& entry, const CString& value);
+    // The stored number, or defaultValue when the entry is missing or holds no number.
+    int GetProfileInt(const CString& section, const CString& entry, int defaultValue) const;
+    bool WriteProfileInt(const CString& section, const CString& entry, int value);
+    // Removes entry from section; a missing one is no error.
+    bool RemoveProfileEntry(const CString& section, const CString& entry);
+    // Replaces every entry of section by entries in one atomic write; an empty list removes it.
+    bool WriteProfileSection(const CString& section,
+                             const std::vector<std::pair<CString, CString>>& entries);
+
+    // The path of the INI file.
+    CString GetFilePath() const;
+
+private:
+    // The settings to change: the file's, or, once the path holds no regular file, a copy in
+    // memory.
+    QSettings& ForWriting();
+    bool Flush();
+    // One warning when the file read held lines that are no settings.
+    void NoteMalformed();
+
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;
+    bool m_detached = false; // the settings live in memory only
+    bool m_warned = false;   // a warning about saving was given
+    bool m_warnedMalformed = false;
+};

@@ -1,0 +1,67 @@
+#include "platform/sound/BellPlayer.h"
+
+#include "platform/sound/SoundLibraries.h"
+#include "platform/windows/MainThreadQueue.h"
+
+#include <QApplication>
+
+#include <canberra.h>
+
+BellPlayer& BellPlayer::Instance() {
+    static BellPlayer player;
+    return player;
+}
+
+BellPlayer::~BellPlayer() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BellPlayer::Ring() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return;
+        m_pending = true;
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Loop(); });
+    }
+    m_wake.notify_one();
+}
+
+void BellPlayer::Loop() {
+    QuietSoundLibraries();
+    // The context belongs to this thread alone; it lives as long as the thread, so that a bell
+    // still sounding is not cut off.
+    ca_context* context = nullptr;
+    if (ca_context_create(&context) == CA_SUCCESS)
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Skelvor", nullptr);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_pending || m_stop; });
+        if (m_stop)
+            break;
+        m_pending = false;
+        lock.unlock();
+        const bool played = context && ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
+                                                       CA_PROP_EVENT_DESCRIPTION, "Collision",
+                                                       nullptr) == CA_SUCCESS;
+        if (!played) {
+            // QApplication::beep talks to the window system: only the main thread may call it.
+            RunOnMainThread([this] {
+                QApplication::beep();
+                m_windowSystemBells.fetch_add(1);
+            });
+        }
+        m_played.fetch_add(1);
+        lock.lock();
+    }
+    lock.unlock();
+    if (context)
+        ca_context_destroy(context);
+}

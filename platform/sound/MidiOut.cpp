@@ -1,0 +1,151 @@
+#include "platform/sound/MidiOut.h"
+
+#include "platform/sound/FluidSynthOutput.h"
+#include "platform/sound/SequencerPortOutput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class MidiOutHandle {
+public:
+    explicit MidiOutHandle(std::shared_ptr<MidiOutDevice> device) : m_device(std::move(device)) {}
+    MidiOutDevice& Device() const { return *m_device; }
+
+private:
+    const std::shared_ptr<MidiOutDevice> m_device;
+};
+
+namespace {
+
+using DeviceList = std::vector<std::shared_ptr<MidiOutDevice>>;
+
+struct Listing {
+    std::mutex mutex;
+    std::optional<DeviceList> testDevices; // guarded by mutex
+    std::optional<DeviceList> devices;     // guarded by mutex: the last listing
+    bool chosen = false;                   // guarded by mutex: SKELVOR_MIDI_DEVICE picked device 0
+};
+
+Listing& TheListing() {
+    static Listing listing;
+    return listing;
+}
+
+DeviceList MachineDevices() {
+    DeviceList devices;
+    if (FluidSynthOutput::Available())
+        devices.push_back(std::make_shared<FluidSynthOutput>());
+    for (std::string& name : SequencerPortOutput::PortNames())
+        devices.push_back(std::make_shared<SequencerPortOutput>(std::move(name)));
+    return devices;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The device that the choice names: an index, else the first whose name contains it.
+std::shared_ptr<MidiOutDevice> Chosen(const DeviceList& devices, const std::string& choice) {
+    std::size_t index = 0;
+    const char* end = choice.data() + choice.size();
+    if (auto [ptr, ec] = std::from_chars(choice.data(), end, index);
+        ec == std::errc() && ptr == end)
+        return index < devices.size() ? devices[index] : nullptr;
+    const std::string wanted = Lower(choice);
+    for (const auto& device : devices) {
+        if (Lower(device->Name()).find(wanted) != std::string::npos)
+            return device;
+    }
+    return nullptr;
+}
+
+// Lists the outputs under the SKELVOR_MIDI_DEVICE choice. Needs the listing's mutex.
+void List(Listing& listing) {
+    listing.chosen = false;
+    const char* setting = std::getenv("SKELVOR_MIDI_DEVICE");
+    const std::string choice = setting ? setting : "";
+    if (choice == "none") {
+        listing.devices.emplace();
+        return;
+    }
+    DeviceList devices = listing.testDevices ? *listing.testDevices : MachineDevices();
+    if (!choice.empty()) {
+        auto device = Chosen(devices, choice);
+        if (!device) {
+            devices.clear();
+        } else {
+            devices.erase(std::find(devices.begin(), devices.end(), device));
+            devices.insert(devices.begin(), device);
+            listing.chosen = true;
+        }
+    }
+    listing.devices = std::move(devices);
+}
+
+} // namespace
+
+UINT midiOutGetNumDevs() {
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    List(listing);
+    return UINT(listing.devices->size());
+}
+
+MMRESULT midiOutOpen(HMIDIOUT* midiOut, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags) {
+    if (!midiOut)
+        return MMSYSERR_INVALPARAM;
+    if (flags != CALLBACK_NULL)
+        return MMSYSERR_INVALFLAG;
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    if (!listing.devices)
+        List(listing);
+    const DeviceList& devices = *listing.devices;
+    if (deviceId >= devices.size())
+        return MMSYSERR_BADDEVICEID;
+    // Device 0 is the first output that opens, unless it was chosen by name or number.
+    const std::size_t last = deviceId == 0 && !listing.chosen ? devices.size() - 1 : deviceId;
+    for (std::size_t i = deviceId; i <= last; ++i) {
+        if (devices[i]->Open()) {
+            *midiOut = new MidiOutHandle(devices[i]);
+            return MMSYSERR_NOERROR;
+        }
+    }
+    return MMSYSERR_ERROR;
+}
+
+MMRESULT midiOutShortMsg(HMIDIOUT midiOut, DWORD message) {
+    if (!midiOut)
+        return MMSYSERR_INVALHANDLE;
+    midiOut->Device().Send(message);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutClose(HMIDIOUT midiOut) {
+    if (!midiOut)
+        return MMSYSERR_INVALHANDLE;
+    midiOut->Device().Close();
+    delete midiOut;
+    return MMSYSERR_NOERROR;
+}
+
+void SetMidiOutDevicesForTesting(std::vector<std::shared_ptr<MidiOutDevice>> devices) {
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    listing.testDevices = std::move(devices);
+    listing.devices.reset();
+}
+
+void ResetMidiOutDevicesForTesting() {
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    listing.testDevices.reset();
+    listing.devices.reset();
+}

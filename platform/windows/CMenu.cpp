@@ -1,0 +1,56 @@
+#include "platform/windows/CMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+QString ToQt(const CString& s) {
+    return QString::fromStdString(s.str());
+}
+} // namespace
+
+void CMenu::Build(QMenuBar* bar, const std::vector<MenuTemplateItem>& items,
+                  std::function<void(UINT)> onCommand) {
+    m_bar = bar;
+    Add(bar, nullptr, items, onCommand);
+}
+
+void CMenu::Add(QMenuBar* bar, QWidget* parent, const std::vector<MenuTemplateItem>& items,
+                const std::function<void(UINT)>& onCommand) {
+    auto* menu = qobject_cast<QMenu*>(parent);
+    for (const MenuTemplateItem& item : items) {
+        if (!item.popup.empty()) {
+            QMenu* sub = menu ? menu->addMenu(ToQt(item.text)) : bar->addMenu(ToQt(item.text));
+            Add(bar, sub, item.popup, onCommand);
+            continue;
+        }
+        QAction* action = menu ? menu->addAction(ToQt(item.text)) : bar->addAction(ToQt(item.text));
+        const UINT id = item.id;
+        QObject::connect(action, &QAction::triggered, action, [onCommand, id] { onCommand(id); });
+        m_items.push_back({id, action, item.text});
+    }
+}
+
+BOOL CMenu::ModifyMenu(UINT position, UINT, UINT_PTR, const char* text) {
+    for (Item& item : m_items) {
+        if (item.id != position)
+            continue;
+        item.text = CString(text);
+        item.action->setText(ToQt(item.text));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+CString CMenu::GetMenuString(UINT id, UINT) const {
+    for (const Item& item : m_items)
+        if (item.id == id)
+            return item.text;
+    return CString();
+}
+
+void CMenu::Redraw() {
+    if (m_bar)
+        m_bar->update();
+}

@@ -1,0 +1,342 @@
+#include "platform/windows/CWinApp.h"
+
+#include "platform/base/CResourceModule.h"
+#include "platform/dialogs/MessageBoxService.h"
+#include "platform/shell/CCommandLineInfo.h"
+#include "platform/windows/CDocTemplate.h"
+#include "platform/windows/CDocument.h"
+#include "platform/windows/CWnd.h"
+
+#include "platform/shell/CRecentFileList.h"
+#include "platform/shell/CheckDocumentFile.h"
+#include "platform/shell/ProfileSettings.h"
+#include "platform/shell/ShellFileTypes.h"
+#include "platform/shell/ShellOpenChannel.h"
+#include "platform/kernel/BusyLoad.h"
+#include "platform/kernel/CpuList.h"
+#include "platform/trace/TraceSession.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QWidget>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::atomic<CWinApp*> g_app{nullptr};
+
+QString ToQt(const CString& s) {
+    return QString::fromStdString(s.str());
+}
+
+// The command line as main got it, after QApplication took out its own options.
+int g_argc = 0;
+char** g_argv = nullptr;
+
+// Confines the process to the CPUs asked for, turns tracing on and starts the busy threads, as
+// the command line (or, for the trace file, the environment variable <APP>_TRACE) says. false,
+// with the reason on stderr, when the CPUs cannot be had.
+bool StartWatching(const CWinApp& app, const CCommandLineInfo& info, int argc, char** argv,
+                   std::unique_ptr<BusyLoad>& load) {
+    if (!info.m_cpus.empty()) {
+        std::string error;
+        if (!ConfineProcessToCpus(info.m_cpus, error)) {
+            std::fprintf(stderr, "%s: option '--cpus': %s\n", program_invocation_short_name,
+                         error.c_str());
+            return false;
+        }
+    }
+    std::string traceFile = info.m_strTraceFile.str();
+    std::string variable = app.m_pszAppName.str() + "_TRACE";
+    for (char& c : variable)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (const char* fromEnvironment = std::getenv(variable.c_str());
+        traceFile.empty() && fromEnvironment && *fromEnvironment)
+        traceFile = fromEnvironment;
+    if (!traceFile.empty() || info.m_bStats) {
+        std::string commandLine;
+        for (int i = 0; i < argc; ++i)
+            commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");
+        TraceSession::Begin(traceFile, info.m_bStats, {{"command_line", commandLine}});
+        // Early, so that a file that cannot be written is told before the window opens.
+        TraceSession::Checkpoint();
+    }
+    if (info.m_nLoad > 0)
+        load = std::make_unique<BusyLoad>(info.m_nLoad);
+    return true;
+}
+
+ShellFileTypes::IconSet IconSetOf(UINT id) {
+    ShellFileTypes::IconSet set;
+    const CResourceModule* module = AfxGetResourceHandle();
+    if (const auto* icons = module ? module->FindIcon(id) : nullptr)
+        for (const auto& [size, png] : *icons)
+            set[size] = std::string(reinterpret_cast<const char*>(png.data()), png.size());
+    return set;
+}
+
+} // namespace
+
+// The shell side of the application: profile settings, the recent-file list and the channel
+// that hands files to the instance that already runs.
+class CWinApp::Shell {
+public:
+    std::unique_ptr<ProfileSettings> m_profile;
+    std::unique_ptr<CRecentFileList> m_recent;
+    std::unique_ptr<ShellOpenChannel> m_channel;
+};
+
+const CRuntimeClass CWinApp::runtimeClass{"CWinApp", nullptr, &CCmdTarget::runtimeClass};
+
+CWinApp::CWinApp(const char* appName)
+    : m_pszAppName(appName ? appName : "Skelvor"), m_shell(std::make_unique<Shell>()) {
+    g_app.store(this);
+}
+
+CWinApp::~CWinApp() {
+    CWinApp* self = this;
+    g_app.compare_exchange_strong(self, nullptr);
+}
+
+const MessageMap* CWinApp::GetMessageMap() const {
+    static const MessageMap map{CCmdTarget::GetMessageMap(),
+                                {MapCommand(ID_APP_EXIT, &CWinApp::OnAppExit)}};
+    return &map;
+}
+
+CWinApp* AfxGetApp() {
+    return g_app.load();
+}
+
+CWnd* AfxGetMainWnd() {
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+CString AfxGetAppTitle() {
+    CString title = AfxLoadString(AFX_IDS_APP_TITLE);
+    if (title.IsEmpty())
+        if (CWinApp* app = AfxGetApp())
+            title = app->m_pszAppName;
+    return title;
+}
+
+int AfxMessageBox(const CString& text, UINT type, UINT) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.type = type;
+    request.owner = IsMainThread() ? AfxGetMainWnd() : nullptr;
+    return ShowMessageBox(std::move(request));
+}
+
+int CWinApp::Run() {
+    return QApplication::exec();
+}
+
+void CWinApp::SetRegistryKey(const char* key) {
+    m_pszRegistryKey = CString(key);
+    m_pszProfileName = AfxGetAppTitle();
+    m_shell->m_profile = std::make_unique<ProfileSettings>(m_pszRegistryKey, m_pszProfileName);
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles) {
+    m_shell->m_recent.reset();
+    if (!m_shell->m_profile || maxRecentFiles == 0)
+        return;
+    m_shell->m_recent = std::make_unique<CRecentFileList>(*m_shell->m_profile, int(maxRecentFiles));
+    m_shell->m_recent->ReadList();
+}
+
+void CWinApp::AddToRecentFileList(const char* path) {
+    if (!m_shell->m_recent)
+        return;
+    m_shell->m_recent->Add(CString(path));
+    m_shell->m_recent->WriteList();
+}
+
+std::vector<CString> CWinApp::RecentFiles() const {
+    std::vector<CString> files;
+    if (m_shell->m_recent)
+        for (int i = 0; i < m_shell->m_recent->GetSize(); ++i)
+            if (!(*m_shell->m_recent)[i].IsEmpty())
+                files.push_back((*m_shell->m_recent)[i]);
+    return files;
+}
+
+CString CWinApp::GetProfileString(const char* section, const char* entry,
+                                  const char* defaultValue) {
+    if (!m_shell->m_profile)
+        return CString(defaultValue);
+    return m_shell->m_profile->GetProfileString(section, entry, defaultValue);
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+    if (!m_shell->m_profile)
+        return FALSE;
+    if (!value)
+        return m_shell->m_profile->RemoveProfileEntry(section, entry);
+    return m_shell->m_profile->WriteProfileString(section, entry, value);
+}
+
+UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
+    if (!m_shell->m_profile)
+        return UINT(defaultValue);
+    return UINT(m_shell->m_profile->GetProfileInt(section, entry, defaultValue));
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
+    return m_shell->m_profile && m_shell->m_profile->WriteProfileInt(section, entry, value);
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+    m_templates.emplace_back(docTemplate);
+}
+
+void CWinApp::EnableShellOpen() {
+    m_shell->m_channel = std::make_unique<ShellOpenChannel>();
+}
+
+void CWinApp::RegisterShellFileTypes(BOOL) {
+    if (m_templates.empty())
+        return;
+    const CString docString = AfxLoadString(m_templates.front()->ResourceId());
+    const CString exe(QCoreApplication::applicationFilePath().toStdString());
+    ShellFileTypes types(ShellFileTypes::DocString::Parse(docString), exe);
+    types.Register(IconSetOf(128), IconSetOf(129));
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+    if (g_argv) {
+        info.Parse(g_argc, g_argv);
+        return;
+    }
+    std::vector<CString> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        args.emplace_back(all[i].toStdString());
+    info.Parse(args);
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        if (!m_pMainWnd) {
+            m_nExitCode = 1;
+            return FALSE;
+        }
+        break;
+    case CCommandLineInfo::FileOpen: {
+        // The instance that already runs takes the file, and this one has nothing to do.
+        if (m_shell->m_channel && m_shell->m_channel->SendToRunningInstance(info.m_strFileName)) {
+            m_nExitCode = 0;
+            return FALSE;
+        }
+        CString error;
+        if (!CheckDocumentFile(info.m_strFileName, error)) {
+            AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+            m_nExitCode = 1;
+            return FALSE;
+        }
+        if (!OpenDocumentFile(info.m_strFileName)) {
+            m_nExitCode = 1;
+            return FALSE;
+        }
+        break;
+    }
+    case CCommandLineInfo::FileNothing:
+        return TRUE;
+    case CCommandLineInfo::AppHelp:
+    case CCommandLineInfo::AppVersion:
+    case CCommandLineInfo::AppUsageError:
+        m_nExitCode = info.PrintInformation(stdout, stderr);
+        return FALSE;
+    }
+    if (m_shell->m_channel)
+        m_shell->m_channel->Listen([this](const CString& path) {
+            if (OpenDocumentFile(path) && m_pMainWnd && m_pMainWnd->Widget()) {
+                m_pMainWnd->Widget()->raise();
+                m_pMainWnd->Widget()->activateWindow();
+            }
+        });
+    return TRUE;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const char* path) {
+    if (m_templates.empty())
+        return nullptr;
+    return m_templates.front()->OpenDocumentFile(path);
+}
+
+void CWinApp::OnFileNew() {
+    if (!m_templates.empty())
+        m_templates.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen() {
+    if (m_templates.empty())
+        return;
+    CString filter;
+    m_templates.front()->GetDocString(filter, CDocTemplate::filterName);
+    QWidget* parent = m_pMainWnd ? m_pMainWnd->Widget() : nullptr;
+    const QString path =
+        QFileDialog::getOpenFileName(parent, QString(), QString(), ToQt(filter) + ";;* (*)");
+    if (!path.isEmpty())
+        OpenDocumentFile(path.toStdString().c_str());
+}
+
+void CWinApp::OnAppExit() {
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+int AfxWinMain(int argc, char** argv) {
+    CWinApp* app = AfxGetApp();
+    if (!app) {
+        std::fprintf(stderr, "skelvor: no application object\n");
+        return 1;
+    }
+    // Answers that need no window (--help, --version, a usage error) come before the display.
+    CCommandLineInfo early;
+    early.Parse(argc, argv);
+    if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
+        early.m_nShellCommand == CCommandLineInfo::AppVersion ||
+        early.m_nShellCommand == CCommandLineInfo::AppUsageError) {
+        app->ProcessShellCommand(early);
+        return app->ExitCode();
+    }
+    // The ways to watch the threads, before any thread of the program's own starts.
+    std::unique_ptr<BusyLoad> load;
+    if (!StartWatching(*app, early, argc, argv, load))
+        return 2;
+    // Without a display Qt would abort with a core dump; say what is wrong instead.
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return !value || !*value;
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "skelvor: cannot open a window: no display (DISPLAY and "
+                             "WAYLAND_DISPLAY are not set)\n");
+        return 1;
+    }
+    static int s_argc = argc; // QApplication keeps a reference
+    QApplication qt(s_argc, argv);
+    g_argc = s_argc;
+    g_argv = argv;
+    QApplication::setApplicationName(ToQt(app->m_pszAppName));
+    QApplication::setApplicationVersion(SKELVOR_VERSION);
+    if (!app->InitInstance()) {
+        TraceSession::End(stdout);
+        return app->ExitInstance();
+    }
+    app->Run();
+    const int code = app->ExitInstance();
+    TraceSession::End(stdout);
+    return code;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The application object: start-up, the message loop, the document templates, profile settings
+// and the shell's commands. Exactly one exists.
+
+#include "platform/base/CString.h"
+#include "platform/windows/CCmdTarget.h"
+
+#include <memory>
+#include <vector>
+
+class CCommandLineInfo;
+class CDocTemplate;
+class CDocument;
+class CWnd;
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(const char* appName = nullptr);
+    ~CWinApp() override;
+
+    static const CRuntimeClass runtimeClass;
+    const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+    const MessageMap* GetMessageMap() const override;
+
+    // Main thread, once. TRUE runs the message loop; FALSE ends the program with ExitCode().
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return m_nExitCode; }
+    // The message loop; returns when the main window is gone.
+    virtual int Run();
+
+    void SetRegistryKey(const char* key);
+    void LoadStdProfileSettings(UINT maxRecentFiles = 4);
+    void AddDocTemplate(CDocTemplate* docTemplate); // takes ownership
+    void EnableShellOpen();
+    void RegisterShellFileTypes(BOOL compatibility = FALSE);
+    void ParseCommandLine(CCommandLineInfo& info);
+    // Carries out the parsed command line: a new document, a file opened, or an answer such as
+    // --help; FALSE ends the program with ExitCode().
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+
+    virtual CDocument* OpenDocumentFile(const char* path);
+    virtual void AddToRecentFileList(const char* path);
+    // The recent-file list, most recent first.
+    std::vector<CString> RecentFiles() const;
+
+    CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
+    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    UINT GetProfileInt(const char* section, const char* entry, int defaultValue);
+    BOOL WriteProfileInt(const char* section, const char* entry, int value);
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnAppExit();
+
+    int ExitCode() const { return m_nExitCode; }
+    void SetExitCode(int code) { m_nExitCode = code; }
+    const std::vector<std::unique_ptr<CDocTemplate>>& DocTemplates() const { return m_templates; }
+
+    CWnd* m_pMainWnd = nullptr;
+    CString m_pszAppName;
+    CString m_pszRegistryKey;
+    CString m_pszProfileName;
+
+private:
+    class Shell;
+    std::unique_ptr<Shell> m_shell;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    int m_nExitCode = 0;
+};
+
+// The application object, or null. Any thread.
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// The application title (string 57344, else the application's name). Any thread.
+CString AfxGetAppTitle();
+// Any thread, holding no lock that the main thread may need: a message box captioned with the
+// application title, shown on the main thread.
+int AfxMessageBox(const CString& text, UINT type = MB_OK, UINT helpId = 0);
+// The program's entry: runs the application object's InitInstance and message loop.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,44 @@
+#pragma once
+// The Qt widget of a CView: shows the view's surface and turns Qt's input into window messages.
+
+#include "platform/drawing/WindowSurface.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+
+class CView;
+
+class ViewWidget : public QWidget {
+public:
+    ViewWidget(CView* view, QWidget* parent);
+    ~ViewWidget() override;
+
+    WindowSurface& Surface() { return m_surface; }
+    // Main thread: the view is going; no more messages reach it.
+    void Detach() { m_view = nullptr; }
+
+    // Repaints of all views so far (for measurements). Any thread.
+    static std::uint64_t PresentCount() { return s_presents.load(std::memory_order_relaxed); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void SchedulePresent();
+    void Present();
+    void PaintSurface(QPaintEvent* event);
+
+    CView* m_view;
+    WindowSurface m_surface;
+    QTimer m_presentTimer;
+    QElapsedTimer m_sinceLastPresent;
+    static std::atomic<std::uint64_t> s_presents;
+};
+
+// The virtual-key code of a Qt key, 0 for none.
+UINT VirtualKeyFromQt(int qtKey);

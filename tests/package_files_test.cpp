@@ -1,0 +1,135 @@
+// The files that install with the program: valid by the desktop's own tools, and saying the
+// same as the program's run-time registration.
+#include "platform/shell/ShellFileTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+const std::filesystem::path kRes =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "res";
+
+constexpr const char* kDocString =
+    "Skelvor\n\nSkelv\nSkelv ﾌｧｲﾙ (*.skv)\n.skv\nSkelvor.Document\nSkelv Document";
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The value of key in a desktop entry's text, or "" when it has none.
+std::string Value(const std::string& entry, const std::string& key) {
+    const std::string start = "\n" + key + "=";
+    const auto at = entry.find(start);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + start.size();
+    return entry.substr(from, entry.find('\n', from) - from);
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs command in a shell; output is its stdout, and its stderr too unless dropped.
+ToolRun Shell(const std::string& command, bool withStderr = true) {
+    ToolRun run;
+    FILE* pipe = popen((command + (withStderr ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool Installed(const char* tool) {
+    return Shell(std::string("command -v ") + tool).status == 0;
+}
+
+std::string Quoted(const std::filesystem::path& path) {
+    return ShellFileTypes::QuoteExecArgument(path.string());
+}
+
+// Each installed data file passes its validator without a complaint, warnings included.
+struct Validator {
+    const char* tool;
+    const char* command; // %s: the file
+    const char* file;
+};
+
+class PackageFileValidTest : public ::testing::TestWithParam<Validator> {};
+
+TEST_P(PackageFileValidTest, HasNoComplaint) {
+    const Validator& v = GetParam();
+    if (!Installed(v.tool))
+        GTEST_SKIP() << v.tool << " is not installed";
+    char command[1024];
+    std::snprintf(command, sizeof command, v.command, Quoted(kRes / v.file).c_str());
+    const ToolRun run = Shell(command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("W:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PackageFileValidTest,
+    ::testing::Values(
+        Validator{"appstreamcli", "appstreamcli validate --no-net --pedantic %s",
+                  "org.tolvane.skelvor.metainfo.xml"},
+        Validator{"desktop-file-validate", "desktop-file-validate %s", "skelvor.desktop"},
+        // man prints its warnings to stderr and still succeeds: any output is a complaint.
+        Validator{"man", "MANWIDTH=80 man --warnings -l %s 2>&1 >/dev/null | (! grep .)",
+                  "skelvor.6"}));
+
+TEST(PackageFilesTest, MimePackageIsTheOneTheProgramRegisters) {
+    const ShellFileTypes types(ShellFileTypes::DocString::Parse(kDocString), "/usr/games/skelvor");
+    EXPECT_EQ(ReadFile(kRes / "skelvor-mime.xml"), types.MimePackage());
+}
+
+TEST(PackageFilesTest, DesktopEntryAgreesWithTheRegistration) {
+    const ShellFileTypes types(ShellFileTypes::DocString::Parse(kDocString), "/usr/games/skelvor");
+    const std::string packaged = "\n" + ReadFile(kRes / "skelvor.desktop");
+    const std::string registered = "\n" + types.DesktopEntry();
+    for (const char* key : {"Name", "Icon", "MimeType", "Type"})
+        EXPECT_EQ(Value(packaged, key), Value(registered, key)) << key;
+    // The package rewrites this Exec with the installed binary's full path.
+    EXPECT_EQ(Value(packaged, "Exec"), "skelvor %f");
+    EXPECT_EQ(std::filesystem::path(types.GetDesktopFilePath().str()).filename(),
+              "skelvor.desktop");
+}
+
+TEST(PackageFilesTest, MetainfoNamesTheDesktopEntryAndTheFileType) {
+    const std::string metainfo = ReadFile(kRes / "org.tolvane.skelvor.metainfo.xml");
+    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">skelvor.desktop</launchable>"),
+              std::string::npos);
+    EXPECT_NE(metainfo.find("<mediatype>application/x-skelvor</mediatype>"), std::string::npos);
+}
+
+// The newest release in the metainfo, the manual page's header and the changelog name the
+// version the program reports.
+TEST(PackageFilesTest, FilesNameTheProgramsVersion) {
+    const ToolRun run = Shell(Quoted(SKELVOR_BINARY) + " --version", false);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.output.rfind("Skelvor ", 0), 0u) << run.output;
+    const std::string version = run.output.substr(8, run.output.find('\n') - 8);
+    const std::string metainfo = ReadFile(kRes / "org.tolvane.skelvor.metainfo.xml");
+    const auto releases = metainfo.find("<releases>");
+    ASSERT_NE(releases, std::string::npos);
+    EXPECT_EQ(metainfo.find("<release version=\"" + version + "\"", releases),
+              metainfo.find("<release ", releases));
+    EXPECT_NE(ReadFile(kRes / "skelvor.6").find("\n.TH SKELVOR 6 "), std::string::npos);
+    EXPECT_NE(ReadFile(kRes / "skelvor.6").find("\"Skelvor " + version + "\""), std::string::npos);
+    EXPECT_EQ(ReadFile(kRes / "changelog").rfind("skelvor (" + version + ") ", 0), 0u);
+}
+
+} // namespace
