@@ -35,10 +35,10 @@ namespace {
 constexpr std::size_t kWords = 5; // site, start, duration, arg0, arg1
 
 // One thread's events: a ring that only its thread writes and any thread may copy, in the manner
-// of a sequence lock. The writer counts an event as begun, then (behind a release fence) stores
-// its words with relaxed atomic stores, then counts it as written. A reader copies the written
-// events, then (behind an acquire fence) reads the count begun: any slot that may have been
-// overwritten while it was copied lies below that count less the capacity, and is left out.
+// of a sequence lock. The writer counts an event as begun, then stores its words (each a release
+// store), then counts it as written. A reader copies the written events (each word an acquire
+// load), then reads the count begun: any slot that may have been overwritten while it was copied
+// lies below that count less the capacity, and is left out.
 class Ring {
 public:
     Ring(long threadId, std::size_t capacity)
@@ -57,7 +57,6 @@ public:
         const std::uint64_t i = m_next++;
         std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
         m_begun.store(i + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         Store(slot[0], std::uint64_t(reinterpret_cast<std::uintptr_t>(&site)));
         Store(slot[1], std::uint64_t(start));
         Store(slot[2], std::uint64_t(duration));
@@ -82,7 +81,6 @@ public:
             e.arg1 = Arg::FromBits(Load(slot[4]));
             copied.push_back(e);
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         // A slot copied while its next event was being written shows in the count begun.
         const std::uint64_t begun = m_begun.load(std::memory_order_relaxed);
         const std::uint64_t sound = begun > m_capacity ? begun - m_capacity : 0;
@@ -97,12 +95,14 @@ public:
     std::atomic<bool> m_ended{false};
 
 private:
+    // Release and acquire: a reader that sees a word of an event has seen that event begun.
+    // (On x86 both are plain moves.)
     static void Store(std::uint64_t& word, std::uint64_t value) {
-        std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
+        std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_release);
     }
     static std::uint64_t Load(const std::uint64_t& word) {
         return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(word))
-            .load(std::memory_order_relaxed);
+            .load(std::memory_order_acquire);
     }
 
     const std::size_t m_capacity; // a power of two
