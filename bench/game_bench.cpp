@@ -8,8 +8,9 @@
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/CWinThread.h"
-#include "platform/windows/ViewWidget.h"
 #include "platform/trace/Trace.h"
+#include "platform/trace/TraceJson.h"
+#include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "threads/CAnimThread.h"
@@ -32,6 +33,7 @@
 #include <deque>
 #include <limits>
 #include <sched.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -302,7 +304,12 @@ int main(int argc, char** argv) {
         presents = ViewWidget::PresentCount() - presentsStart;
     }
     const int games = view->m_games;
-    const Steps steps = StepsOf(trace::Take());
+    const auto takeStart = Clock::now();
+    const trace::Snapshot snapshot = trace::Take();
+    const auto takeEnd = Clock::now();
+    const std::string json = trace::ToJson(snapshot, 1);
+    const auto jsonEnd = Clock::now();
+    const Steps steps = StepsOf(snapshot);
 
     std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
                 realGlobes ? "real" : "stand-in", kGlobes, wall, games);
@@ -343,6 +350,10 @@ int main(int argc, char** argv) {
     busy = false;
     for (auto& t : burners)
         t.join();
+    std::printf("trace file of %zu events (%zu bytes): copied in %.1f ms, formatted in %.1f ms\n",
+                steps.events, json.size(),
+                std::chrono::duration<double, std::milli>(takeEnd - takeStart).count(),
+                std::chrono::duration<double, std::milli>(jsonEnd - takeEnd).count());
     std::printf("with %d busy threads on %d cores: runner steps/s NORMAL %.1f, LOWEST %.1f, "
                 "IDLE %.1f\n",
                 cores * busyPerCore, cores, normal, lowest, idle);

@@ -1,7 +1,7 @@
 // One game on an off-screen view with the runner and every globe at one priority level, traced:
 // the runner stands still (so its delay falls to its floor and it steps as fast as it may) and
-// the globes turn. Prints the runner's and the globes' steps per second; the trace file is for
-// tools/plot-priorities.py.
+// the globes turn. With a trace, prints the runner's and the globes' steps per second; the trace
+// file is for tools/plot-priorities.py.
 //
 //   priority_bench --level NAME [--seconds N] [--globes G] [--trace FILE] [--cpus LIST]
 //                  [--load N]                                           (defaults 10 s, 8 globes)
@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    TraceSession::Begin(info.m_strTraceFile.str(), false);
+    // Without --trace the game runs untraced (to compare the process's CPU) and prints nothing.
+    const bool tracing = !info.m_strTraceFile.IsEmpty();
+    if (tracing)
+        TraceSession::Begin(info.m_strTraceFile.str(), false);
     std::unique_ptr<BusyLoad> load;
     if (info.m_nLoad > 0)
         load = std::make_unique<BusyLoad>(info.m_nLoad);
@@ -117,6 +120,10 @@ int main(int argc, char** argv) {
     const std::int64_t to = trace::Now();
     view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0); // writes the trace
 
+    if (!tracing) {
+        view->DestroyWindow();
+        return 0;
+    }
     long runner = 0, frames = 0;
     for (const trace::ThreadEvents& t : trace::Take().threads)
         for (const trace::Event& e : t.events)

@@ -41,16 +41,20 @@ def run(bench, seconds, extra, path, level):
     print("  " + out.strip(), file=sys.stderr)
 
 
-def draws_by_thread(path):
-    """The start times (s) of each drawing thread's locked draws, by thread name."""
+def read_trace(path):
+    """When the game started (s), and the start times (s) of each drawing thread's locked
+    draws, by thread name."""
     with open(path, encoding="utf-8") as f:
         events = json.load(f)["traceEvents"]
     names = {e["tid"]: e["args"]["name"] for e in events if e["name"] == "thread_name"}
-    draws = {}
+    draws = {name: [] for name in names.values() if name == "runner" or name.startswith("globe ")}
+    start = None
     for e in events:
         if e["ph"] == "X" and e["name"] == "draw":
             draws.setdefault(names.get(e["tid"], str(e["tid"])), []).append(e["ts"] / 1e6)
-    return draws
+        elif e["name"] == "WM_COMMAND" and start is None:
+            start = e["ts"] / 1e6 # Start, the game's first command
+    return start or 0.0, draws
 
 
 def rate(times, start, end):
@@ -61,7 +65,7 @@ def series(times, start, end):
     """Steps per second in bins of BIN_S from start to end."""
     xs, ys = [], []
     t = start
-    while t + BIN_S <= end:
+    while t + BIN_S <= end + 1e-9:
         xs.append(t - start + BIN_S / 2)
         ys.append(rate(times, t, t + BIN_S))
         t += BIN_S
@@ -97,26 +101,25 @@ def main():
     table = {}
     for ax, (condition, _, label) in zip(axes, conditions):
         for level in LEVELS:
-            draws = draws_by_thread(trace_path(args.traces, condition, level))
+            start, draws = read_trace(trace_path(args.traces, condition, level))
             runner = draws.get("runner", [])
             globes = [t for name, ts in draws.items() if name.startswith("globe ") for t in ts]
             count = sum(1 for name in draws if name.startswith("globe "))
-            if not runner:
-                continue
             # The runner's delay falls from 50 ms to its 5 ms floor over its first 45 steps:
-            # the rates in the table leave that first second out.
-            start, end = runner[0], runner[0] + args.seconds
+            # the rates in the table leave the first two seconds out.
+            end = start + args.seconds
             xs, ys = series(runner, start, end)
             ax.plot(xs, ys, label=level.replace("THREAD_PRIORITY_", ""), linewidth=1.4)
             table.setdefault(level, {})[condition] = (
-                rate(runner, start + 1, end),
-                rate(globes, start + 1, end) / count if count else 0.0,
+                rate(runner, start + 2, end),
+                rate(globes, start + 2, end) / count if count else 0.0,
             )
-        ax.set_title(f"runner steps per second, {label}")
+        ax.set_title(f"the runner, 8 globes at its level: {label}", fontsize=10)
+        ax.set_ylim(bottom=0)
         ax.set_xlabel("seconds into the game")
         ax.grid(True, alpha=0.3)
     axes[0].set_ylabel("steps per second (0.5 s bins)")
-    axes[1].legend(loc="lower left", fontsize=8)
+    axes[1].legend(loc="center right", fontsize=8)
     fig.tight_layout()
     os.makedirs(os.path.dirname(args.out) or ".", exist_ok=True)
     fig.savefig(args.out, dpi=110)

@@ -7,25 +7,29 @@
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CWnd.h"
 
+#include "platform/kernel/BusyLoad.h"
+#include "platform/kernel/CpuList.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
 #include "platform/shell/ProfileSettings.h"
 #include "platform/shell/ShellFileTypes.h"
 #include "platform/shell/ShellOpenChannel.h"
-#include "platform/kernel/BusyLoad.h"
-#include "platform/kernel/CpuList.h"
 #include "platform/trace/TraceSession.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +74,34 @@ bool StartWatching(const CWinApp& app, const CCommandLineInfo& info, int argc, c
     if (info.m_nLoad > 0)
         load = std::make_unique<BusyLoad>(info.m_nLoad);
     return true;
+}
+
+// With a trace asked for, an interrupt (Ctrl+C) or a TERM signal first writes the trace and the
+// summary on the main thread, then ends the program as the signal would have.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+void WriteTraceOnSignals(QObject* owner) {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char signal = 0;
+        if (read(g_signalPipe[0], &signal, 1) != 1)
+            return;
+        TraceSession::End(stdout);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 ShellFileTypes::IconSet IconSetOf(UINT id) {
@@ -331,6 +363,8 @@ int AfxWinMain(int argc, char** argv) {
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(SKELVOR_VERSION);
+    if (TraceSession::Active())
+        WriteTraceOnSignals(&qt);
     if (!app->InitInstance()) {
         TraceSession::End(stdout);
         return app->ExitInstance();
