@@ -6,13 +6,14 @@
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/windows/CSingleDocTemplate.h"
 #include "res/Resource.h"
+#include "res/SkelvorProgram.h"
 #include "res/SkelvorResources.h"
 #include "threads/DrawLock.h"
 #include "view/CSkelvorView.h"
 
 const CRuntimeClass CSkelvorApp::runtimeClass{"CSkelvorApp", nullptr, &CWinApp::runtimeClass};
 
-CSkelvorApp::CSkelvorApp() : CWinApp("Skelvor") {
+CSkelvorApp::CSkelvorApp() : CWinApp(SkelvorProgram()) {
     AfxSetResourceHandle(&SkelvorResources());
 }
 

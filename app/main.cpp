@@ -3,8 +3,14 @@
 
 #include "app/CSkelvorApp.h"
 #include "music/CMidiPlayerHolder.h"
+#include "platform/base/ProgramInfo.h"
+#include "res/SkelvorProgram.h"
 
-// First the MIDI player: its device is open before the application object exists, and it closes
+// First the program's names, which the platform uses from the MIDI player's start on (the
+// variable that chooses the device, the sequencer client's name); the application object tells
+// them again.
+const bool g_programNamed = (SetProgramInfo(SkelvorProgram()), true);
+// Then the MIDI player: its device is open before the application object exists, and it closes
 // the device only after that object is gone and the music thread has ended.
 CMidiPlayerHolder g_midiPlayer;
 CSkelvorApp theApp;

@@ -1,15 +1,20 @@
 // Plays real games on an off-screen view and prints how the drawing threads keep time: the
 // runner's step period and the globes' frame period against their nominal delays, how long each
 // step holds the drawing lock, the GUI thread's repaints, the process's CPU use, the runner's
-// step rate at low priorities while every core is busy, and the longest stop of a game.
+// step rate at low priorities while every core is busy, how long an idle runner takes to stop
+// then (with the idle level as this process sets it, and forced into the idle class), and the
+// longest stop of a game. Run it as an ordinary user to see what the levels do without privilege.
 //
 //   game_bench [--seconds N] [--priority-seconds M] [--busy-per-core K]   (defaults 20, 3, 2)
 
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/CWinThread.h"
+#include "platform/kernel/ThreadScheduling.h"
+#include "platform/shell/RealtimeKit.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceJson.h"
+#include "platform/windows/MainThreadEventLoop.h"
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
@@ -228,13 +233,26 @@ int Cores() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-// The runner's steps per second at a priority, standing still on an empty field.
-double RunnerRate(BenchView& view, int priority, double seconds) {
+// How the idle level is given to the runner: as SetThreadPriority sets it in this process, or
+// forced into the idle class (what an ordinary user's process could not leave again).
+enum class Idle { AsSet, IdleClass };
+
+// Main thread. Starts a game whose runner stands still on an empty field.
+void StartStandingGame(BenchView& view, int priority, Idle idle) {
     view.m_nRunnerPriority = priority;
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
     view.m_dy = 0;
     view.m_nGlobes = view.m_nMaxGlobes;
+    if (idle == Idle::IdleClass && !view.m_threads.IsEmpty()) {
+        sched_param none{};
+        sched_setscheduler(pid_t(view.m_threads.GetHead()->ThreadId()), SCHED_IDLE, &none);
+    }
+}
+
+// The runner's steps per second at a priority, standing still on an empty field.
+double RunnerRate(BenchView& view, int priority, double seconds, Idle idle = Idle::AsSet) {
+    StartStandingGame(view, priority, idle);
     // Let the delay settle at its floor first.
     RunFor(0.5, [] {});
     const std::int64_t from = trace::Now();
@@ -242,6 +260,32 @@ double RunnerRate(BenchView& view, int priority, double seconds) {
     const std::int64_t to = trace::Now();
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     return double(StepsOf(trace::Take(), from, to).runnerSteps) / (double(to - from) / 1e9);
+}
+
+struct StopTimes {
+    double medianMs;
+    double maxMs;
+    const char* runnerClass; // the idle runner's scheduling during the game
+};
+
+// Main thread. Times the stops of games with an idle runner that has run for a while.
+StopTimes IdleStops(BenchView& view, Idle idle, int rounds) {
+    std::vector<double> ms;
+    const char* runnerClass = "?";
+    for (int i = 0; i < rounds; ++i) {
+        StartStandingGame(view, THREAD_PRIORITY_IDLE, idle);
+        RunFor(0.3, [] {});
+        if (!view.m_threads.IsEmpty()) {
+            const auto tid = pid_t(view.m_threads.GetHead()->ThreadId());
+            runnerClass = (sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_IDLE
+                              ? "SCHED_IDLE"
+                              : "SCHED_OTHER nice 19";
+        }
+        const auto start = Clock::now();
+        view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return {Percentile(ms, 0.5), Percentile(ms, 1.0), runnerClass};
 }
 
 } // namespace
@@ -261,6 +305,10 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // As the program does at start-up.
+    ThreadScheduling::RaiseNiceLimit();
+    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    InstallMainThreadQueue();
 
     static CResourceModule standIn;
     AfxSetResourceHandle(&SkelvorResources());
@@ -347,6 +395,11 @@ int main(int argc, char** argv) {
     const double normal = RunnerRate(*view, THREAD_PRIORITY_NORMAL, prioritySeconds);
     const double lowest = RunnerRate(*view, THREAD_PRIORITY_LOWEST, prioritySeconds);
     const double idle = RunnerRate(*view, THREAD_PRIORITY_IDLE, prioritySeconds);
+    const double idleClass =
+        RunnerRate(*view, THREAD_PRIORITY_IDLE, prioritySeconds, Idle::IdleClass);
+    constexpr int kStops = 10;
+    const StopTimes stopAsSet = IdleStops(*view, Idle::AsSet, kStops);
+    const StopTimes stopIdleClass = IdleStops(*view, Idle::IdleClass, kStops);
     busy = false;
     for (auto& t : burners)
         t.join();
@@ -358,7 +411,16 @@ int main(int argc, char** argv) {
                 "IDLE %.1f\n",
                 cores * busyPerCore, cores, normal, lowest, idle);
     std::printf("runner rate LOWEST / NORMAL: %.3f\n", normal > 0 ? lowest / normal : 0.0);
-    std::printf("runner rate IDLE / NORMAL:   %.3f\n", normal > 0 ? idle / normal : 0.0);
+    std::printf("runner rate IDLE / NORMAL:   %.3f (IDLE as set: %s)\n",
+                normal > 0 ? idle / normal : 0.0, stopAsSet.runnerClass);
+    std::printf("runner rate IDLE forced into SCHED_IDLE / NORMAL: %.3f\n",
+                normal > 0 ? idleClass / normal : 0.0);
+    std::printf("stop of an idle runner under that load, as set (%s): median %.1f ms, max %.1f ms "
+                "(%d stops)\n",
+                stopAsSet.runnerClass, stopAsSet.medianMs, stopAsSet.maxMs, kStops);
+    std::printf("stop of an idle runner under that load, forced into SCHED_IDLE: median %.1f ms, "
+                "max %.1f ms (%d stops)\n",
+                stopIdleClass.medianMs, stopIdleClass.maxMs, kStops);
     std::printf("longest stop of a game: %.1f ms (%d stops)\n",
                 std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
                 view->m_games);

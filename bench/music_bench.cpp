@@ -8,9 +8,11 @@
 
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
+#include "platform/base/ProgramInfo.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sound/Beep.h"
 #include "platform/sound/MidiOut.h"
+#include "res/SkelvorProgram.h"
 
 #include "tests/RecordingMidiDevice.h"
 
@@ -123,6 +125,7 @@ int Beep(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    SetProgramInfo(SkelvorProgram());
     const std::string mode = argc > 1 ? argv[1] : "";
     const int amount = argc > 2 ? std::atoi(argv[2]) : 0;
     if (mode == "startup")

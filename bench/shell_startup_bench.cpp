@@ -2,10 +2,12 @@
 // when nothing has changed since the last run, the first and the repeated one, and the look for
 // a running instance when there is none.
 
+#include "platform/base/ProgramInfo.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/ProfileSettings.h"
 #include "platform/shell/ShellFileTypes.h"
 #include "platform/shell/ShellOpenChannel.h"
+#include "res/SkelvorProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +90,7 @@ BENCHMARK(BM_ProfileLoadRecentList)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    SetProgramInfo(SkelvorProgram());
     QCoreApplication app(argc, argv);
     const std::string home = Home().path().toStdString();
     ::setenv("HOME", home.c_str(), 1);

@@ -14,7 +14,7 @@ public:
 
     int m_nRunnerPriority = 0;
     int m_nGlobePriority = 0;
-    int m_nGlobes = 0;
+    int m_nGlobes = 0; // most globes per game: the view's m_nMaxGlobes while the dialog is open
 
     BOOL OnInitDialog() override;
     void OnOK() override;

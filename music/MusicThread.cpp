@@ -13,8 +13,6 @@ std::atomic<BOOL> g_bMusicOn{FALSE};
 
 namespace {
 
-constexpr DWORD kPollMs = 10;
-
 // Each message sent, with how many milliseconds after its time in the table (from the start of
 // its cycle) it went out.
 constexpr trace::Site kNoteOn{"MIDI note on",      'i',       "note",
@@ -74,12 +72,12 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
 
 UINT MusicThreadProc(void* param) {
     trace::NameThread(trace::CurrentThreadId(), "music", 100);
-    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount);
+    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount, Sleep);
     ThreadEnded();
     return 0;
 }
 
-void PlayTune(CMidiPlayer* player, TickSource tickCount) {
+void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep& sleep) {
     const DWORD start = tickCount();
     DWORD cycleStart = start;
     DWORD next = start + g_tune[0].time;
@@ -108,6 +106,6 @@ void PlayTune(CMidiPlayer* player, TickSource tickCount) {
                 previous = g_tune[0].time;
             }
         }
-        Sleep(kPollMs);
+        sleep(kTunePollMs);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 class CMidiPlayer;
 
@@ -43,8 +44,12 @@ bool WaitForMusicThreads(DWORD timeoutMs);
 // given, until g_bMusicOn is cleared.
 UINT MusicThreadProc(void* param);
 
-// The clock that the tune is timed by: milliseconds as an unsigned count that wraps.
-using TickSource = DWORD (*)();
+// The clock that the tune is timed by: milliseconds as an unsigned count that wraps; and the
+// sleep between its polls.
+using TickSource = std::function<DWORD()>;
+using PollSleep = std::function<void(DWORD milliseconds)>;
+// The tune's poll: it looks at the clock every kTunePollMs.
+inline constexpr DWORD kTunePollMs = 10;
 // The music thread, no lock. The loop of MusicThreadProc on player (silent when null), timed by
-// tickCount; returns once g_bMusicOn is cleared.
-void PlayTune(CMidiPlayer* player, TickSource tickCount);
+// tickCount and pausing with sleep; returns once g_bMusicOn is cleared.
+void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep& sleep);

@@ -1,6 +1,6 @@
 #include "platform/sound/Beep.h"
 #include "platform/sound/BellPlayer.h"
-#include "platform/windows/MainThreadQueue.h"
+#include "platform/windows/MainThreadEventLoop.h"
 #include "tests/support/QtApp.h"
 
 #include <gtest/gtest.h>

@@ -26,7 +26,7 @@ QImage Decode(std::span<const unsigned char> bytes, const char* format) {
 }
 
 QImage Frame(int index) {
-    return Decode(SkelvorResources().FindBitmap(IDB_GLOBE_FIRST + index), "BMP");
+    return Decode(SkelvorResources().FindBitmap(IDB_GLOBE_FIRST + UINT(index)), "BMP");
 }
 
 bool OutsideDisc(int x, int y) {

@@ -9,9 +9,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// The scheduler's state of one of this process's threads ('R' running, 'S' sleeping, ...), or
+// '?' once it is gone.
+char ThreadState(long tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto name = line.rfind(')');
+    return name == std::string::npos || name + 2 >= line.size() ? '?' : line[name + 2];
+}
 
 TEST(Event, ManualResetStaysSignalledUntilReset) {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -58,8 +72,12 @@ TEST(WinThread, ASuspendedThreadRunsNothingUntilResumedAndEndsThroughDelete) {
     HookThread thread;
     ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
     EXPECT_NE(thread.ThreadId(), 0);
-    // The system thread exists and waits: none of the object's code has run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The system thread exists and comes to rest without running any of the object's code.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!thread.m_ran.load() && ThreadState(thread.ThreadId()) != 'S' &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(ThreadState(thread.ThreadId()), 'S');
     EXPECT_FALSE(thread.m_ran.load());
     EXPECT_EQ(WaitForSingleObject(thread.m_hThread, 0), WAIT_TIMEOUT);
     EXPECT_EQ(thread.ResumeThread(), 1u);
@@ -87,10 +105,11 @@ TEST(WinThread, AfxBeginThreadRunsAtOnceAndTheObjectGoesByItself) {
 
 TEST(Timing, TickCountFollowsTheMonotonicClockInMillisecondsAndWraps) {
     const DWORD before = GetTickCount();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
-    Sleep(30);
+    const auto start = std::chrono::steady_clock::now();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count();
+    while (std::chrono::steady_clock::now() - start < 30ms)
+        std::this_thread::yield();
     const DWORD after = GetTickCount();
     EXPECT_GE(DWORD(after - before), 30u);
     EXPECT_LT(DWORD(after - before), 30000u);

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"None", "none", true, true, 0, nullptr},
                     ChoiceCase{"IndexOutOfRange", "3", true, true, 0, nullptr},
                     ChoiceCase{"UnknownName", "timidity", true, true, 0, nullptr}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(MidiOut, RefusesBadArguments) {
     SetMidiOutDevicesForTesting({std::make_shared<RecordingMidiDevice>()});

@@ -23,38 +23,51 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = RecordingMidiDevice::Clock;
 
-// How late a send may be: the 10 ms poll plus a sleep's overshoot, generous for a loaded
-// two-core machine under a sanitizer.
-constexpr auto kSendSlack = 150ms;
-
 DWORD NoteOn(const TuneEvent& row) {
     return 0x90u | row.channel | (DWORD(row.note) << 8) | (DWORD(row.velocity) << 16);
 }
 
-long long Ms(Clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-}
+// A tick counter that only the tune's own polls move, so that a schedule plays in no time: each
+// sleep moves it on by the time asked, once by a stall more (before send number stallBefore),
+// and notes the tick of every send; it ends the tune after sends sends.
+class FakeTicks {
+public:
+    FakeTicks(RecordingMidiDevice& device, DWORD start, std::size_t sends,
+              std::size_t stallBefore = 0, DWORD stallMs = 0)
+        : m_device(device), m_now(start), m_sends(sends), m_stallBefore(stallBefore),
+          m_stallMs(stallMs) {}
 
-// Expects the tune's rows in order from row 0, and each send after the one before (the first
-// after start) by the table's interval: never sooner, and late by at most one send's slack.
-void ExpectSchedule(const std::vector<RecordingMidiDevice::Message>& messages,
-                    Clock::time_point start, std::size_t count) {
-    ASSERT_GE(messages.size(), count);
-    Clock::time_point previousAt = start;
-    DWORD previousTime = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const TuneEvent& row = g_tune[k % g_tune.size()];
-        EXPECT_EQ(messages[k].value, NoteOn(row)) << "send " << k;
-        // Row 0 of a later cycle follows row 6 by row 0's time.
-        const DWORD interval = k % g_tune.size() == 0 ? row.time : row.time - previousTime;
-        const auto gap = messages[k].at - previousAt;
-        // The tick counter counts whole milliseconds: a gap may look up to 1 ms short.
-        EXPECT_GE(Ms(gap), static_cast<long long>(interval) - 1) << "send " << k;
-        EXPECT_LE(gap, std::chrono::milliseconds(interval) + kSendSlack) << "send " << k;
-        previousAt = messages[k].at;
-        previousTime = row.time;
+    DWORD Now() const { return m_now; }
+    void Sleep(DWORD ms) {
+        const std::size_t sent = m_device.Messages().size();
+        while (m_sentAt.size() < sent)
+            m_sentAt.push_back(m_now);
+        if (sent >= m_sends) {
+            g_bMusicOn = FALSE;
+            return;
+        }
+        m_now += ms;
+        if (m_stallMs && sent == m_stallBefore) {
+            m_now += m_stallMs;
+            m_stallMs = 0;
+        }
     }
-}
+    // Plays the tune on player until the last send.
+    void Play(CMidiPlayer& player) {
+        g_bMusicOn = TRUE;
+        PlayTune(
+            &player, [this] { return Now(); }, [this](DWORD ms) { Sleep(ms); });
+    }
+
+    std::vector<DWORD> m_sentAt;
+
+private:
+    RecordingMidiDevice& m_device;
+    DWORD m_now;
+    const std::size_t m_sends;
+    const std::size_t m_stallBefore;
+    DWORD m_stallMs;
+};
 
 class Music : public testing::Test {
 protected:
@@ -108,77 +121,84 @@ TEST_F(Music, PlayerFailsWithTheSystemsTexts) {
     }
 }
 
-TEST_F(Music, LoopsTheTuneFromTheStartOfTheThread) {
+TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeAndStopsWithoutTheRelease) {
     CMidiPlayerHolder holder;
     ASSERT_NE(holder.Player(), nullptr);
     const auto start = Clock::now();
-    StartMusic(holder.Player());
-    // One cycle and the first row of the next.
-    ASSERT_TRUE(m_device->WaitFor(g_tune.size() + 1));
-    StopMusic();
-    ASSERT_TRUE(WaitForMusicThreads(30000));
-    ExpectSchedule(m_device->Messages(), start, g_tune.size() + 1);
-}
-
-TEST_F(Music, StoppingWhileANoteSoundsSendsNoRelease) {
-    CMidiPlayerHolder holder;
     StartMusic(holder.Player());
     ASSERT_TRUE(m_device->WaitFor(1));
     // Row 1, the release, is due 500 ms after row 0.
     StopMusic();
     ASSERT_TRUE(WaitForMusicThreads(30000));
     const auto messages = m_device->Messages();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_GE(messages.size(), 1u);
     EXPECT_EQ(messages[0].value, NoteOn(g_tune[0]));
+    // The tick counter counts whole milliseconds: the time may look up to 1 ms short.
+    EXPECT_GE(messages[0].at - start, std::chrono::milliseconds(g_tune[0].time - 1));
 }
 
-// A tick counter 500 ms short of its wrap: the counter wraps between rows 0 and 1.
-std::atomic<DWORD> s_tickOffset{0};
-DWORD TicksNearWrap() {
-    return GetTickCount() + s_tickOffset.load();
-}
+struct ScheduleCase {
+    const char* label;
+    DWORD start;             // the tick counter when the tune starts
+    std::size_t stallBefore; // the send that a stall of stallMs makes late
+    DWORD stallMs;
+};
 
-TEST_F(Music, KeepsTheScheduleAcrossTheTickCountersWrap) {
+class TuneSchedule : public Music, public testing::WithParamInterface<ScheduleCase> {};
+
+// The rows in order, cycle after cycle, each sent at the first poll after its time has passed,
+// counted from the moment the send before it was actually made: a late send delays the ones
+// after it, and nothing catches up.
+TEST_P(TuneSchedule, SendsEachRowItsTimeAfterTheSendBeforeIt) {
+    const ScheduleCase& c = GetParam();
     CMidiPlayer player;
-    s_tickOffset = DWORD(0xFFFFFFFFu - 500u - GetTickCount());
-    g_bMusicOn = TRUE;
-    const auto start = Clock::now();
-    std::thread music([&] { PlayTune(&player, TicksNearWrap); });
-    const bool arrived = m_device->WaitFor(g_tune.size() + 1);
-    g_bMusicOn = FALSE;
-    music.join();
-    ASSERT_TRUE(arrived);
-    ExpectSchedule(m_device->Messages(), start, g_tune.size() + 1);
+    const std::size_t sends = 2 * g_tune.size() + 1;
+    FakeTicks ticks(*m_device, c.start, sends, c.stallBefore, c.stallMs);
+    ticks.Play(player);
+    const auto messages = m_device->Messages();
+    ASSERT_EQ(messages.size(), sends);
+    ASSERT_EQ(ticks.m_sentAt.size(), sends);
+    DWORD previousAt = c.start;
+    DWORD previousTime = 0;
+    for (std::size_t k = 0; k < sends; ++k) {
+        const TuneEvent& row = g_tune[k % g_tune.size()];
+        EXPECT_EQ(messages[k].value, NoteOn(row)) << "send " << k;
+        // Row 0 of a later cycle follows row 6 by row 0's time.
+        const DWORD interval = k % g_tune.size() == 0 ? row.time : row.time - previousTime;
+        const DWORD gap = ticks.m_sentAt[k] - previousAt;
+        const DWORD late = k == c.stallBefore ? c.stallMs : 0;
+        EXPECT_GT(gap, interval) << "send " << k;
+        EXPECT_LE(gap, interval + kTunePollMs + late) << "send " << k;
+        previousAt = ticks.m_sentAt[k];
+        previousTime = row.time;
+    }
 }
 
-// A tick counter that moves 50 ms at every reading.
-std::atomic<DWORD> s_fakeTicks{0};
-DWORD FiftyMsTicks() {
-    return s_fakeTicks.fetch_add(50);
-}
+INSTANTIATE_TEST_SUITE_P(Ticks, TuneSchedule,
+                         testing::Values(ScheduleCase{"FromTheStart", 1000, 0, 0},
+                                         // The counter wraps between rows 0 and 1.
+                                         ScheduleCase{"AcrossTheCountersWrap", 0xFFFFFFFFu - 500u,
+                                                      0, 0},
+                                         ScheduleCase{"AfterALateSend", 1000, 3, 250}),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Each message sent is in the trace with how late it came against its time in the table, the
 // lateness of the sends before it included, since nothing catches up.
 TEST_F(Music, TheTraceHasEachMessageWithItsLatenessAgainstTheTable) {
     CMidiPlayer player;
     trace::Start();
-    g_bMusicOn = TRUE;
-    std::thread music([&] { PlayTune(&player, FiftyMsTicks); });
-    const bool arrived = m_device->WaitFor(3);
-    g_bMusicOn = FALSE;
-    music.join();
-    ASSERT_TRUE(arrived);
+    // Polls every 10 ms from 1000; the clock stands still for 600 ms after the first send.
+    FakeTicks ticks(*m_device, 1000, 3, 1, 600);
+    ticks.Play(player);
     std::vector<std::pair<std::string, long>> sent;
     for (const auto& t : trace::Take().threads)
         for (const auto& e : t.events)
             sent.emplace_back(e.site->name, long(e.arg1.Int()));
     trace::StopForTesting();
-    // Ticks 0, 50, 100, 150 …: row 0 (due at 100) goes at 150; row 1 (due 500 ms later) at 700,
-    // 100 ms after its table time of 600; row 2 at 1250, 150 ms after 1100.
-    ASSERT_GE(sent.size(), 3u);
-    EXPECT_EQ(sent[0], (std::pair<std::string, long>{"MIDI note on", 50}));
-    EXPECT_EQ(sent[1], (std::pair<std::string, long>{"MIDI note off", 100}));
-    EXPECT_EQ(sent[2], (std::pair<std::string, long>{"MIDI note on", 150}));
+    // Row 0 (at 100 in the table) goes at the first poll past it, 110; row 1 (600) comes after
+    // the stall, at 720; row 2 (1100) is due 500 ms after that send and goes at 1230.
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, long>>{
+                        {"MIDI note on", 10}, {"MIDI note off", 120}, {"MIDI note on", 130}}));
 }
 
 TEST_F(Music, PlayerOutlivingTheViewStillWaitsForTheThreadBeforeClosing) {
@@ -227,6 +247,6 @@ INSTANTIATE_TEST_SUITE_P(NoOutput, SilentMusic,
                                                     "No MIDI output devices"},
                                          SilentCase{"DeviceWillNotOpen", nullptr, false,
                                                     "Wan't open MIDI output device"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

@@ -170,3 +170,91 @@ INSTANTIATE_TEST_SUITE_P(Paths, DesktopEntryValidTest,
                                            "/opt/it's;&|<>~*?#()/skelvor", "/opt/ゲーム/skelvor"));
 
 } // namespace
+
+namespace {
+
+// An installed program: the system's data folder holds the package's desktop entry, whose Exec
+// names an executable that really exists.
+class InstalledProgramTest : public ShellFileTypesTest {
+protected:
+    void SetUp() override {
+        ShellFileTypesTest::SetUp();
+        std::filesystem::create_directories(m_bin);
+        std::ofstream(m_exe) << "#!/bin/sh\n";
+        std::filesystem::permissions(m_exe, std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(m_home.SystemData() + "/applications");
+    }
+    void Package(const std::string& exec) const {
+        std::ofstream(m_packaged) << "[Desktop Entry]\nType=Application\nName=Skelvor\n"
+                                     "GenericName=Multithreaded drawing game\nExec="
+                                  << exec << " %f\nIcon=skelvor\nMimeType=application/x-skelvor;\n";
+    }
+
+    std::string m_bin = m_home.Path() + "/usr games";
+    std::string m_exe = m_bin + "/skelvor";
+    std::string m_packaged = m_home.SystemData() + "/applications/skelvor.desktop";
+};
+
+// How the package's entry may name the installed binary, and whether that is this one.
+struct ExecCase {
+    const char* exec; // %s: the installed binary's folder
+    bool onPath;      // that folder on PATH
+    bool installed;
+};
+
+class InstalledExecTest : public InstalledProgramTest,
+                          public ::testing::WithParamInterface<ExecCase> {};
+
+TEST_P(InstalledExecTest, WritesNothingThatHidesThePackagesEntry) {
+    const ExecCase& c = GetParam();
+    char exec[512];
+    std::snprintf(exec, sizeof exec, c.exec, m_bin.c_str());
+    Package(exec);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    if (c.onPath)
+        TempHome::Set("PATH", m_bin + ":" + savedPath);
+    const ShellFileTypes types = Make(m_exe);
+    EXPECT_EQ(types.GetInstalledDesktopFilePath().str(), m_packaged);
+    EXPECT_EQ(types.IsInstalled(), c.installed);
+    EXPECT_TRUE(types.Register(m_appIcons, m_docIcons));
+    TempHome::Set("PATH", savedPath);
+    for (const char* file : {"applications/skelvor.desktop", "mime/packages/skelvor.xml",
+                             "icons/hicolor/16x16/apps/skelvor.png"})
+        EXPECT_EQ(std::filesystem::exists(Data(file)), !c.installed) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, InstalledExecTest,
+    ::testing::Values(ExecCase{"\"%s/skelvor\"", false, true},
+                      ExecCase{"\"%s/../usr games/skelvor\"", false, true},
+                      ExecCase{"skelvor", true, true},
+                      // Another program of that name: this one registers itself.
+                      ExecCase{"skelvor", false, false},
+                      ExecCase{"/nonexistent/skelvor", false, false}, ExecCase{"", false, false}));
+
+TEST_F(InstalledProgramTest, TakesAwayTheEntryAnEarlierBuildLeft) {
+    // A run from a build tree registered that binary for the user; its entry hides the package's.
+    ASSERT_TRUE(Make(m_home.Path() + "/build/app/skelvor").Register(m_appIcons, m_docIcons));
+    const std::string user = Data("applications/skelvor.desktop");
+    ASSERT_TRUE(std::filesystem::exists(user));
+
+    Package("\"" + m_exe + "\"");
+    ASSERT_TRUE(Make(m_exe).Register(m_appIcons, m_docIcons));
+    EXPECT_FALSE(std::filesystem::exists(user));
+    // The document type the build registered stays: it says the same as the package's.
+    EXPECT_TRUE(std::filesystem::exists(Data("mime/packages/skelvor.xml")));
+}
+
+TEST_F(InstalledProgramTest, KeepsAnEntryTheUserMade) {
+    const std::string user = Data("applications/skelvor.desktop");
+    std::filesystem::create_directories(Data("applications"));
+    const std::string own =
+        "[Desktop Entry]\nType=Application\nName=My Skelvor\nExec=nice skelvor\n";
+    std::ofstream(user) << own;
+    Package("\"" + m_exe + "\"");
+    ASSERT_TRUE(Make(m_exe).Register(m_appIcons, m_docIcons));
+    EXPECT_EQ(ReadFile(user), own);
+}
+
+} // namespace

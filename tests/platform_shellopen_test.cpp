@@ -7,7 +7,10 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include <sys/socket.h>
@@ -23,9 +26,11 @@ class ShellOpenTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureQtApp(); }
 
+    using HandOver = ShellOpenChannel::HandOver;
+
     // Sends from another thread, as a second process would, while this thread serves.
-    bool SendWhileServing(const ShellOpenChannel& client, const CString& path,
-                          std::size_t expectOpened) {
+    HandOver SendWhileServing(const ShellOpenChannel& client, const CString& path,
+                              std::size_t expectOpened) {
         auto sent = std::async(std::launch::async, [&client, path] {
             return client.SendToRunningInstance(path, kDeadlineMs);
         });
@@ -38,6 +43,13 @@ protected:
         return sent.get();
     }
     std::string SocketPath() const { return m_home.Path() + "/open.sock"; }
+    // The callback of a serving instance: records the path and opens it.
+    std::function<bool(const CString&)> Record() {
+        return [this](const CString& path) {
+            m_opened.push_back(path.str());
+            return true;
+        };
+    }
 
     TempHome m_home;
     std::vector<std::string> m_opened;
@@ -45,7 +57,7 @@ protected:
 
 TEST_F(ShellOpenTest, SecondInstanceHandsItsFileToTheFirst) {
     ShellOpenChannel server;
-    ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+    ASSERT_TRUE(server.Listen(Record()));
     EXPECT_EQ(QFileInfo(QString::fromStdString(server.GetSocketPath().str()))
                   .absolutePath()
                   .toStdString(),
@@ -58,20 +70,20 @@ TEST_F(ShellOpenTest, SecondInstanceHandsItsFileToTheFirst) {
 
     const ShellOpenChannel client;
     const std::string odd = "/home/u/dir with\nnewline/ファイル \"1\".skv";
-    EXPECT_TRUE(SendWhileServing(client, "/home/u/a.skv", 1));
-    EXPECT_TRUE(SendWhileServing(client, odd, 2));
+    EXPECT_EQ(SendWhileServing(client, "/home/u/a.skv", 1), HandOver::Opened);
+    EXPECT_EQ(SendWhileServing(client, odd, 2), HandOver::Opened);
     EXPECT_EQ(m_opened, (std::vector<std::string>{"/home/u/a.skv", odd}));
 
     // Meanwhile a third start without a file finds the socket taken and runs on its own.
     ShellOpenChannel third;
-    EXPECT_FALSE(third.Listen([](const CString&) {}));
-    EXPECT_TRUE(SendWhileServing(client, "/home/u/b.skv", 3));
+    EXPECT_FALSE(third.Listen([](const CString&) { return true; }));
+    EXPECT_EQ(SendWhileServing(client, "/home/u/b.skv", 3), HandOver::Opened);
     EXPECT_EQ(m_opened.back(), "/home/u/b.skv");
 }
 
 TEST_F(ShellOpenTest, NobodyListeningMeansFalse) {
     const ShellOpenChannel client(SocketPath(), getuid());
-    EXPECT_FALSE(client.SendToRunningInstance("/a.skv", kDeadlineMs));
+    EXPECT_EQ(client.SendToRunningInstance("/a.skv", kDeadlineMs), HandOver::NoInstance);
 }
 
 TEST_F(ShellOpenTest, SocketLeftByACrashedInstanceIsReplaced) {
@@ -86,11 +98,48 @@ TEST_F(ShellOpenTest, SocketLeftByACrashedInstanceIsReplaced) {
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(SocketPath())));
 
     const ShellOpenChannel client(SocketPath(), getuid());
-    EXPECT_FALSE(client.SendToRunningInstance("/a.skv", kDeadlineMs));
+    EXPECT_EQ(client.SendToRunningInstance("/a.skv", kDeadlineMs), HandOver::NoInstance);
     ShellOpenChannel server(SocketPath(), getuid());
-    ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
-    EXPECT_TRUE(SendWhileServing(client, "/a.skv", 1));
+    ASSERT_TRUE(server.Listen(Record()));
+    EXPECT_EQ(SendWhileServing(client, "/a.skv", 1), HandOver::Opened);
     EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
+}
+
+TEST_F(ShellOpenTest, TheAnswerComesAfterTheOpenAndSaysWhetherItWorked) {
+    ShellOpenChannel server(SocketPath(), getuid());
+    ASSERT_TRUE(server.Listen([this](const CString& path) {
+        m_opened.push_back(path.str());
+        return path != "/missing.skv";
+    }));
+    const ShellOpenChannel client(SocketPath(), getuid());
+    EXPECT_EQ(SendWhileServing(client, "/missing.skv", 1), HandOver::NotOpened);
+    EXPECT_EQ(SendWhileServing(client, "/a.skv", 2), HandOver::Opened);
+}
+
+TEST_F(ShellOpenTest, OneClaimAtATimeAndAStartWaitsForItsHolderToListen) {
+    auto first = std::make_unique<ShellOpenChannel>(SocketPath(), getuid());
+    ASSERT_TRUE(first->Claim());
+    ShellOpenChannel second(SocketPath(), getuid());
+    EXPECT_FALSE(second.Claim());
+    EXPECT_FALSE(second.Listen(Record()));
+
+    // The holder is still starting: the second start waits for it instead of running alone.
+    auto handed = std::async(std::launch::async,
+                             [&second] { return second.ClaimOrHandOver("/a.skv", kDeadlineMs); });
+    const auto start = std::chrono::steady_clock::now();
+    ProcessEventsUntil(
+        [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100); });
+    ASSERT_TRUE(first->Listen(Record()));
+    ProcessEventsUntil(
+        [&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        kDeadlineMs);
+    EXPECT_EQ(handed.get(), HandOver::Opened);
+    EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
+
+    // Once the holder has gone, the claim is free for the next.
+    first.reset();
+    EXPECT_TRUE(second.Claim());
+    EXPECT_EQ(second.ClaimOrHandOver("/b.skv", kDeadlineMs), HandOver::NoInstance);
 }
 
 // Each side trusts one user only; a peer of any other user gets nothing.
@@ -98,16 +147,17 @@ TEST_F(ShellOpenTest, PeersOfAnotherUserAreRefused) {
     const uid_t other = getuid() + 1;
     {
         ShellOpenChannel server(SocketPath(), other);
-        ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+        ASSERT_TRUE(server.Listen(Record()));
         const ShellOpenChannel client(SocketPath(), getuid());
-        EXPECT_FALSE(SendWhileServing(client, "/a.skv", 0));
+        // The server hangs up without an answer.
+        EXPECT_EQ(SendWhileServing(client, "/a.skv", 0), HandOver::NoAnswer);
     }
     {
         ShellOpenChannel server(SocketPath(), getuid());
-        ASSERT_TRUE(server.Listen([this](const CString& path) { m_opened.push_back(path.str()); }));
+        ASSERT_TRUE(server.Listen(Record()));
         const ShellOpenChannel client(SocketPath(), other);
         ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(SendWhileServing(client, "/a.skv", 0));
+        EXPECT_EQ(SendWhileServing(client, "/a.skv", 0), HandOver::NoInstance);
         EXPECT_NE(::testing::internal::GetCapturedStderr().find("another user"), std::string::npos);
     }
     EXPECT_TRUE(m_opened.empty());

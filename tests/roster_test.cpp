@@ -101,7 +101,11 @@ TEST_P(Priority, IsInForceBeforeTheThreadRunsItsFirstInstruction) {
     }
     EXPECT_TRUE(set);
     EXPECT_EQ(thread.GetThreadPriority(), level);
-    if (level == THREAD_PRIORITY_IDLE) {
+    if (level == THREAD_PRIORITY_IDLE && !MayRaise()) {
+        // The idle class could not be left again (priority_setup_test has every set-up).
+        EXPECT_EQ(thread.m_policy.load(), SCHED_OTHER);
+        EXPECT_EQ(thread.m_nice.load(), 19);
+    } else if (level == THREAD_PRIORITY_IDLE) {
         EXPECT_EQ(thread.m_policy.load(), SCHED_IDLE);
     } else {
         EXPECT_EQ(thread.m_policy.load(), SCHED_OTHER);
@@ -206,7 +210,7 @@ TEST_F(Roster, SpawnThreadGivesEachKindItsPriorityBeforeItRuns) {
     view.m_dy = 0;
     view.SpawnThread(CSkelvorView::kRunner, 100, 100);
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    view.SpawnThread(7, 200, 200); // any kind but a globe is a runner
+    view.SpawnThread(CSkelvorView::ThreadKind(7), 200, 200); // any kind but a globe is a runner
     ASSERT_EQ(view.m_threads.GetCount(), 3);
     POSITION pos = view.m_threads.GetHeadPosition();
     const CGDIThread* runner = view.m_threads.GetNext(pos);
@@ -217,7 +221,7 @@ TEST_F(Roster, SpawnThreadGivesEachKindItsPriorityBeforeItRuns) {
     EXPECT_TRUE(other->IsKindOf(RuntimeClassOf<CRunnerThread>()));
     EXPECT_STREQ(globe->GetRuntimeClass()->m_lpszClassName, "CAnimThread");
     EXPECT_EQ(NiceOf(runner->ThreadId()), ExpectedNice(THREAD_PRIORITY_LOWEST, BaseNice()));
-    EXPECT_EQ(sched_getscheduler(pid_t(globe->ThreadId())), SCHED_IDLE);
+    EXPECT_EQ(sched_getscheduler(pid_t(globe->ThreadId())), MayRaise() ? SCHED_IDLE : SCHED_OTHER);
     view.StopAllThreads();
     EXPECT_TRUE(view.m_threads.IsEmpty());
     EXPECT_TRUE(boxes.Texts().empty());

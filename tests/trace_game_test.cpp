@@ -106,10 +106,10 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
 
     // The levels set on each drawing thread: at its start, and for its stop.
     const auto levels = [&](const char* thread) {
-        std::vector<QString> names;
+        std::vector<QString> found;
         for (const auto& e : on[thread]["priority"])
-            names.push_back(e["args"].toObject()["level"].toString());
-        return names;
+            found.push_back(e["args"].toObject()["level"].toString());
+        return found;
     };
     EXPECT_EQ(levels("runner"),
               (std::vector<QString>{"THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_ABOVE_NORMAL"}));

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         AwkwardText{"cut_sequence", "end\xe3\x82", QString::fromUtf8("end\uFFFD\uFFFD")},
         AwkwardText{"surrogate", "\xed\xa0\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD")},
         AwkwardText{"overlong_slash", "\xc0\xaf", QString::fromUtf8("\uFFFD\uFFFD")}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
     trace::Start();

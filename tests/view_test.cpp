@@ -1,8 +1,8 @@
 // The play field view's game control: the Start/Stop toggle, captions, the timer's globe count
 // and the arrow keys.
 
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CFrameWnd.h"
-#include "platform/windows/MainThreadQueue.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"ANoticeOfTheLastGameLeavesTheNewOne", true, true, 2, 0, true, 1},
                       // The menu's command toggles by state: after the notice it starts a game.
                       NoticeCase{"TheMenuCommandTogglesByState", false, false, 1, 1, true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ViewTest, TimerAddsGlobesUpToTheLimitAndAlwaysWritesPoints) {
     View()->m_nMaxGlobes = 2;

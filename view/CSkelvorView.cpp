@@ -6,16 +6,17 @@
 #include "platform/drawing/CClientDC.h"
 #include "platform/kernel/CRuntime.h"
 #include "platform/kernel/CTime.h"
-#include "platform/windows/CFrameWnd.h"
-#include "platform/windows/CMenu.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceSession.h"
+#include "platform/windows/CFrameWnd.h"
+#include "platform/windows/CMenu.h"
 #include "res/Resource.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -183,31 +184,32 @@ void CSkelvorView::OnKeyDown(UINT ch, UINT, UINT) {
     Default();
 }
 
-void CSkelvorView::SpawnThread(int kind, int x, int y) {
+void CSkelvorView::SpawnThread(ThreadKind kind, int x, int y) {
     HDC hdc = m_pClientDC ? m_pClientDC->GetSafeHdc() : nullptr;
-    CGDIThread* thread = nullptr;
-    if (kind == kGlobe)
-        thread = new (std::nothrow) CAnimThread(this, hdc, x, y);
-    else
-        thread = new (std::nothrow) CRunnerThread(this, hdc, x, y);
-    if (!thread)
-        return;
-    thread->m_pThreadParams = nullptr;
-    if (!thread->CreateThread(CREATE_SUSPENDED)) {
-        delete thread;
+    std::unique_ptr<CGDIThread> thread;
+    try {
+        if (kind == kGlobe)
+            thread = std::make_unique<CAnimThread>(this, hdc, x, y);
+        else
+            thread = std::make_unique<CRunnerThread>(this, hdc, x, y);
+    } catch (const std::bad_alloc&) {
         return;
     }
-    m_threads.AddTail(thread);
+    thread->m_pThreadParams = nullptr;
+    if (!thread->CreateThread(CREATE_SUSPENDED))
+        return;
+    CGDIThread* started = thread.release(); // the roster owns it from here until StopThread
+    m_threads.AddTail(started);
     if (trace::On()) {
         const int globes = m_threads.GetCount() - (kind == kGlobe ? 1 : 0);
-        trace::NameThread(thread->ThreadId(),
+        trace::NameThread(started->ThreadId(),
                           kind == kGlobe ? "globe " + std::to_string(globes) : "runner",
                           kind == kGlobe ? 1 + globes : 1);
         if (kind == kGlobe)
             trace::Mark(kLiveGlobes, globes);
     }
-    thread->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
-    thread->ResumeThread();
+    started->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
+    started->ResumeThread();
 }
 
 void CSkelvorView::StopAllThreads() {

@@ -29,8 +29,8 @@ public:
     BOOL IsRunning() const { return m_bRunning; }
     int GlobesCreated() const { return m_nGlobes; }
 
-    // The kinds of drawing thread that SpawnThread makes; any kind but a globe is a runner.
-    enum ThreadKind { kRunner = 1, kGlobe = 2 };
+    // The kinds of drawing thread that SpawnThread makes; any other value is a runner too.
+    enum ThreadKind : int { kRunner = 1, kGlobe = 2 };
 
     CClientDC* m_pClientDC = nullptr; // the shared drawing surface, OnCreate to OnDestroy
     // The live drawing threads in creation order, owned by the view. Main thread only.
@@ -41,8 +41,8 @@ public:
     std::atomic<int> m_dx{0};
     std::atomic<int> m_dy{0};
     BOOL m_bRunning = FALSE;
-    int m_nGlobes = 0;
-    int m_nMaxGlobes = 8;
+    int m_nGlobes = 0; // globes created in the current game (the dialog's m_nGlobes is the limit)
+    int m_nMaxGlobes = 8; // most globes per game
     // The number of the game in progress or last played, counted from 1; the runner's collision
     // notice carries it. Main thread only.
     LPARAM m_lGame = 0;
@@ -72,7 +72,7 @@ public:
 
     // Main thread: creates one drawing thread of that kind (a globe ignores x and y), gives it
     // its priority and starts it; a thread that cannot be made is left out.
-    void SpawnThread(int kind, int x, int y);
+    void SpawnThread(ThreadKind kind, int x, int y);
     // Main thread, never holding g_drawLock: stops and deletes every drawing thread, oldest
     // first, and leaves the list empty.
     void StopAllThreads();

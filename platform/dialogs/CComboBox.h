@@ -13,10 +13,6 @@ public:
 
     // Main thread. The chosen entry's index, CB_ERR when none is chosen.
     int GetCurSel() const;
-    int SetCurSel(int index);
-    int GetCount() const;
     // The text of entry index, empty (and CB_ERR returned) when there is none.
     int GetLBText(int index, CString& text) const;
-    int AddString(const char* text);
-    void ResetContent();
 };

@@ -4,26 +4,20 @@
 #include "platform/dialogs/CComboBox.h"
 #include "platform/dialogs/CDataExchange.h"
 #include "platform/dialogs/ComboEditWidget.h"
+#include "platform/dialogs/DialogControls.h"
 #include "platform/dialogs/DialogTemplate.h"
 #include "platform/dialogs/DialogWidget.h"
-#include "platform/dialogs/GroupBoxWidget.h"
 #include "platform/dialogs/UpDownWidget.h"
 #include "platform/windows/CWinApp.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 const CRuntimeClass CDialog::runtimeClass{"CDialog", nullptr, &CWnd::runtimeClass};
 
@@ -53,59 +47,6 @@ int MulDiv(int a, int b, int c) {
     const long long p = (long long)a * b;
     return int(p >= 0 ? (p + c / 2) / c : (p - c / 2) / c);
 }
-
-QString ToQt(const CString& text) {
-    QString s = QString::fromUtf8(text.c_str());
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
-}
-
-// The text without its mnemonic marks ("&&" stays as one '&').
-QString StripMnemonic(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        out += text[i];
-    }
-    return out;
-}
-
-bool HasMnemonic(const QString& text) {
-    return StripMnemonic(text) != text;
-}
-
-bool TakesFocus(Kind kind) {
-    switch (kind) {
-    case Kind::Edit:
-    case Kind::UpDown:
-    case Kind::ComboBox:
-    case Kind::PushButton:
-    case Kind::DefPushButton:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QPixmap IconPixmap(UINT id, int size) {
-    const CResourceModule* module = AfxFindResourceHandle(id, ResourceType::Icon);
-    const auto* sizes = module ? module->FindIcon(id) : nullptr;
-    if (!sizes || sizes->empty())
-        return {};
-    // The exact size, else the smallest larger one, else the largest.
-    auto it = sizes->lower_bound(size);
-    if (it == sizes->end())
-        it = std::prev(sizes->end());
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(it->second.data(), uint(it->second.size()), "PNG"))
-        return {};
-    if (pixmap.width() != size)
-        pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return pixmap;
-}
-
-constexpr int kIconSize = 32; // an icon control shows the icon at the system's icon size
 
 } // namespace
 
@@ -177,7 +118,7 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
     }
     m_dialog = widget;
     AttachWidget(widget, nullptr);
-    widget->setWindowTitle(ToQt(dialogTemplate.caption));
+    widget->setWindowTitle(DialogText(dialogTemplate.caption));
     SetWindowText(dialogTemplate.caption);
     CRect client(0, 0, dialogTemplate.cx, dialogTemplate.cy);
     MapDialogRect(&client);
@@ -194,9 +135,7 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
     QWidget* previousFocusable = nullptr;
     for (std::size_t i = 0; i < defs.size(); ++i) {
         const DialogControl& def = defs[i];
-        auto control = std::make_unique<Control>();
-        control->def = def;
-        CRect rect(def.x, def.y, def.x + def.cx, def.y + def.cy);
+        const CRect rect(def.x, def.y, def.x + def.cx, def.y + def.cy);
         QWidget* parent = m_dialog;
         CRect origin;
         QGroupBox* group = nullptr;
@@ -216,92 +155,14 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
             pixels = CRect(pixels.left - originPixels.left, pixels.top - originPixels.top,
                            pixels.right - originPixels.left, pixels.bottom - originPixels.top);
         }
-        const QString text = ToQt(def.text);
-        const UINT id = def.id;
-        QWidget* widget = nullptr;
-        switch (def.kind) {
-        case Kind::Label: {
-            auto* label = new QLabel(parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setMargin(0);
-            label->setIndent(0);
-            // A label's mnemonic moves to the next control that takes the focus (its buddy,
-            // set once all controls exist); with no such control the mark is dropped.
-            bool hasBuddy = false;
-            for (std::size_t j = i + 1; j < defs.size() && !hasBuddy; ++j)
-                hasBuddy = TakesFocus(defs[j].kind);
-            label->setText(hasBuddy ? text : StripMnemonic(text));
-            widget = label;
-            break;
-        }
-        case Kind::GroupBox: {
-            auto* box = new GroupBoxWidget(text, parent);
+        QWidget* widget = CreateControlWidget(dialogTemplate, i, parent, pixels);
+        if (auto* box = qobject_cast<QGroupBox*>(widget))
             groups.emplace_back(rect, box);
-            widget = box;
-            break;
-        }
-        case Kind::Edit: {
-            auto* edit = new QLineEdit(parent);
-            edit->setFrame((def.style & WS_BORDER) != 0);
-            widget = edit;
-            break;
-        }
-        case Kind::UpDown: {
-            auto* upDown = new UpDownWidget(parent);
-            widget = upDown;
-            break;
-        }
-        case Kind::ComboBox: {
-            auto* combo = new QComboBox(parent);
-            if ((def.style & CBS_DROPDOWN) != 0) {
-                combo->setEditable(true);
-                combo->setLineEdit(new ComboEditWidget(combo));
-            }
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->setCompleter(nullptr);
-            if (const auto it = dialogTemplate.initData.find(id);
-                it != dialogTemplate.initData.end())
-                for (const CString& item : it->second)
-                    combo->addItem(ToQt(item));
-            combo->setCurrentIndex(-1);
-            // The template's height includes the dropped-down list.
-            const int field = std::min(combo->sizeHint().height(), pixels.Height());
-            int row = combo->view()->sizeHintForRow(0);
-            if (row <= 0)
-                row = QFontMetrics(combo->font()).height();
-            combo->setMaxVisibleItems(std::max(1, (pixels.Height() - field) / row));
-            // The dropped-down list is at least as wide as its longest entry.
-            combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) +
-                                           combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                                           2 * combo->view()->frameWidth());
-            pixels.bottom = pixels.top + field;
-            widget = combo;
-            break;
-        }
-        case Kind::PushButton:
-        case Kind::DefPushButton: {
-            auto* button = new QPushButton(text, parent);
-            button->setAutoDefault(true);
-            button->setDefault(def.kind == Kind::DefPushButton);
-            widget = button;
-            break;
-        }
-        case Kind::Icon: {
-            auto* label = new QLabel(parent);
-            const QPixmap pixmap = IconPixmap(def.icon, kIconSize);
-            if (!pixmap.isNull())
-                label->setPixmap(pixmap);
-            pixels.right = pixels.left + kIconSize;
-            pixels.bottom = pixels.top + kIconSize;
-            widget = label;
-            break;
-        }
-        }
         widget->setGeometry(pixels.left, pixels.top, pixels.Width(), pixels.Height());
-        if (id != IDC_STATIC)
-            widget->setObjectName(QString::number(id));
+        if (def.id != IDC_STATIC)
+            widget->setObjectName(QString::number(def.id));
+        auto control = std::make_unique<Control>();
+        control->def = def;
         control->widget = widget;
         control->wnd =
             def.kind == Kind::ComboBox ? std::make_unique<CComboBox>() : std::make_unique<CWnd>();
@@ -317,7 +178,11 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
         }
         m_controls.push_back(std::move(control));
     }
+    SetLabelBuddies();
+    ConnectNotifications();
+}
 
+void CDialog::SetLabelBuddies() {
     // Labels with a mnemonic: their buddy is the next control that takes the focus.
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         auto* label = qobject_cast<QLabel*>(m_controls[i]->widget);
@@ -330,8 +195,9 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
                 break;
             }
     }
+}
 
-    // Notifications into the message map.
+void CDialog::ConnectNotifications() {
     for (auto& control : m_controls) {
         const UINT id = control->def.id;
         CWnd* wnd = control->wnd.get();
@@ -453,7 +319,7 @@ void CDialog::SetDlgItemText(int id, const char* text) {
     const Control* control = FindControl(id);
     if (!control)
         return;
-    const QString s = ToQt(CString(text));
+    const QString s = DialogText(CString(text));
     QWidget* w = control->widget;
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(s);
@@ -487,7 +353,7 @@ int CDialog::GetDlgItemText(int id, CString& text) const {
     else if (auto* label = qobject_cast<QLabel*>(w))
         s = label->text();
     else
-        s = ToQt(control->def.text);
+        s = DialogText(control->def.text);
     text = CString(s.toStdString());
     return text.GetLength();
 }

@@ -62,7 +62,11 @@ protected:
 private:
     struct Control;
     BOOL CreateFromTemplate(const DialogTemplate& dialogTemplate);
+    // The controls' widgets in template order, placed and in tab order; then the labels' buddies
+    // and the notifications into the message map.
     void CreateControls(const DialogTemplate& dialogTemplate);
+    void SetLabelBuddies();
+    void ConnectNotifications();
     const Control* FindControl(int id) const;
     // Main thread: a control's notification for the message map.
     void NotifyCommand(UINT id, UINT code, CWnd* control);

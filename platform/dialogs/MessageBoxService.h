@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes from any thread. Widgets live on the main thread, so a box asked for on a worker
-// thread is shown there while the worker waits for its answer.
+// thread is shown there (through the main-thread queue) while the worker waits for its answer.
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -26,9 +26,3 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Any thread, no lock held that the main thread may need: shows the box on the main thread and
 // returns the button that closed it (IDOK, IDCANCEL).
 int ShowMessageBox(MessageBoxRequest request);
-
-// Main thread: serves the boxes that workers are waiting for. Returns true if it served any.
-bool ServePendingMessageBoxes();
-
-// Any thread.
-bool IsMainThread();

@@ -18,7 +18,6 @@ public:
     void SetDeltaHandler(std::function<bool(int pos, int delta)> handler) {
         m_onDelta = std::move(handler);
     }
-    int Pos() const { return m_pos; }
     // Main thread: one step as the arrows and keys make it (-1 up, +1 down).
     void Step(int direction);
 

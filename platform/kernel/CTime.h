@@ -11,7 +11,6 @@ public:
     static CTime GetCurrentTime() { return CTime(std::time(nullptr)); }
     // strftime of the local time ("%H:%M:%S").
     CString Format(const char* format) const;
-    std::time_t GetTime() const { return m_time; }
 
 private:
     std::time_t m_time = 0;

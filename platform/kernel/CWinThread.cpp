@@ -1,14 +1,13 @@
 #include "platform/kernel/CWinThread.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/ThreadScheduling.h"
 #include "platform/trace/Trace.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -17,31 +16,6 @@
 const CRuntimeClass CWinThread::runtimeClass{"CWinThread", nullptr, &CObject::runtimeClass};
 
 namespace {
-
-// Nice offsets from the process's own nice value for the six upper levels; THREAD_PRIORITY_IDLE
-// is SCHED_IDLE instead. Five nice steps weigh about three times the CPU share.
-int NiceOffset(int priority) {
-    switch (priority) {
-    case THREAD_PRIORITY_TIME_CRITICAL:
-        return -15;
-    case THREAD_PRIORITY_HIGHEST:
-        return -10;
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-        return -5;
-    case THREAD_PRIORITY_NORMAL:
-        return 0;
-    case THREAD_PRIORITY_BELOW_NORMAL:
-        return 5;
-    case THREAD_PRIORITY_LOWEST:
-        return 10;
-    default:
-        return 19;
-    }
-}
-
-bool IsPriorityLevel(int p) {
-    return PriorityLevelName(p) != nullptr;
-}
 
 // On the thread whose level was set, whichever thread set it.
 constexpr trace::Site kPrioritySet{"priority",           'i',     "level",
@@ -168,28 +142,12 @@ long CWinThread::ThreadId() const {
 }
 
 BOOL CWinThread::SetThreadPriority(int priority) {
-    if (!m_control || !IsPriorityLevel(priority))
+    if (!m_control || !ThreadScheduling::IsLevel(priority))
         return FALSE;
     std::lock_guard tidLock(m_control->m_tidMutex);
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
-    if (tid == 0)
+    if (tid == 0 || !ThreadScheduling::Apply(tid, priority, m_control->m_baseNice))
         return FALSE;
-    sched_param param{};
-    if (priority == THREAD_PRIORITY_IDLE) {
-        if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0)
-            return FALSE;
-    } else {
-        const int nice = std::clamp(m_control->m_baseNice + NiceOffset(priority), -20, 19);
-        const bool wasIdle = m_control->m_priority.load() == THREAD_PRIORITY_IDLE;
-        if (wasIdle && sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
-            return FALSE;
-        if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0) {
-            // Refused (a raise needs CAP_SYS_NICE): the thread keeps the level it had.
-            if (wasIdle)
-                sched_setscheduler(tid, SCHED_IDLE, &param);
-            return FALSE;
-        }
-    }
     m_control->m_priority.store(priority);
     trace::Mark(kPrioritySet, PriorityLevelName(priority), long(tid));
     return TRUE;

@@ -33,9 +33,13 @@ public:
     // scheduling: the six upper levels are nice values relative to the process's nice at
     // CreateThread (TIME_CRITICAL -15, HIGHEST -10, ABOVE_NORMAL -5, NORMAL 0, BELOW_NORMAL +5,
     // LOWEST +10, clamped to -20..19; five nice steps are about a threefold CPU share), IDLE is
-    // the SCHED_IDLE class. FALSE, with the thread's priority unchanged, for a value that is no
-    // level, a thread that has ended, or a raise the system refuses (a nice value below the
-    // process's needs CAP_SYS_NICE or RLIMIT_NICE).
+    // the SCHED_IDLE class, or nice 19 where the process could not take the thread out of that
+    // class again. A raise the kernel refuses (a nice value below the process's needs
+    // CAP_SYS_NICE or RLIMIT_NICE) is asked of the raise service the application plugged in
+    // (ThreadScheduling; the program's asks the desktop's RealtimeKit, within its limit, and may
+    // block for up to half a second when that does not answer). FALSE, with the thread's
+    // priority unchanged, for a value that is no level, a thread that has ended, or a raise that
+    // neither grants.
     BOOL SetThreadPriority(int priority);
     int GetThreadPriority() const;
 

@@ -1,6 +1,7 @@
 #include "platform/kernel/KernelObject.h"
 
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/MainThreadQueue.h"
 
 #include <chrono>
 
@@ -19,15 +20,10 @@ void KernelObject::Reset() {
 
 namespace {
 
-MainThreadPump g_pump;
 std::mutex g_mainWaitMutex;
 KernelObject* g_mainWaiting = nullptr; // guarded by g_mainWaitMutex
 
 } // namespace
-
-void SetMainThreadPump(MainThreadPump pump) {
-    g_pump = pump;
-}
 
 void NotifyMainThreadWaiters() {
     std::lock_guard registry(g_mainWaitMutex);
@@ -38,7 +34,7 @@ void NotifyMainThreadWaiters() {
 }
 
 bool KernelObject::Wait(DWORD timeoutMs) {
-    if (g_pump.isMainThread && g_pump.isMainThread())
+    if (IsMainThread())
         return WaitServingMainThread(timeoutMs);
     std::unique_lock lock(m_mutex);
     const auto ready = [this] { return m_signalled; };
@@ -61,7 +57,7 @@ bool KernelObject::WaitServingMainThread(DWORD timeoutMs) {
     bool signalled = false;
     for (;;) {
         std::unique_lock lock(m_mutex);
-        const auto ready = [this] { return m_signalled || g_pump.hasWork(); };
+        const auto ready = [this] { return m_signalled || HasMainThreadWorkForWaits(); };
         if (timeoutMs == INFINITE)
             m_changed.wait(lock, ready);
         else if (!m_changed.wait_until(lock, deadline, ready))
@@ -73,7 +69,7 @@ bool KernelObject::WaitServingMainThread(DWORD timeoutMs) {
             break;
         }
         lock.unlock();
-        g_pump.serve();
+        RunMainThreadWorkForWaits();
     }
     std::lock_guard registry(g_mainWaitMutex);
     g_mainWaiting = nullptr;

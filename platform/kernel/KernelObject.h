@@ -1,23 +1,15 @@
 #pragma once
 // A waitable kernel object: the thing a HANDLE points to. Events and threads are kernel objects;
-// a handle is signalled or not, and WaitForSingleObject blocks until it is.
+// a handle is signalled or not, and WaitForSingleObject blocks until it is. A wait on the main
+// thread runs, meanwhile, the queued tasks that workers wait for.
 
 #include "platform/base/WinTypes.h"
 
 #include <condition_variable>
 #include <mutex>
 
-// How a wait on the main thread serves requests meant for it (the message boxes of workers):
-// hasWork tells whether any are pending, serve handles them; isMainThread tells the thread.
-struct MainThreadPump {
-    bool (*isMainThread)() = nullptr;
-    bool (*hasWork)() = nullptr;
-    void (*serve)() = nullptr;
-};
-// Main thread, before other threads exist.
-void SetMainThreadPump(MainThreadPump pump);
 // Any thread, holding no kernel object's lock: wakes a main thread blocked in a wait so that it
-// serves its pending work.
+// runs the main-thread queue's tasks that may run there (see MainThreadQueue.h).
 void NotifyMainThreadWaiters();
 
 class KernelObject {

@@ -1,5 +1,7 @@
 #include "platform/shell/AtomicFile.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +34,7 @@ WriteOutcome WriteFileIfChanged(const QString& path, const QByteArray& content, 
 }
 
 void WarnOnStderr(const QString& text) {
-    std::fprintf(stderr, "skelvor: warning: %s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "%s: warning: %s\n", GetProgramInfo().command.c_str(),
+                 text.toUtf8().constData());
     std::fflush(stderr);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The program's command line: what the shell asked for and the file it named.
 //
-//   skelvor [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N] [--]
-//           [FILE.skv]
+//   program [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N] [--]
+//           [FILE]
 //
 // Parse it after the application object has taken out the options of the window system
 // (-platform, -display, ...).
@@ -33,9 +33,9 @@ public:
     // and returns the exit code; for the other commands prints nothing and returns -1.
     int PrintInformation(std::FILE* out, std::FILE* err) const;
 
-    // The usage text printed for --help.
+    // The program's usage text, printed for --help (see ProgramInfo).
     static CString UsageText();
-    // "Skelvor 1.0.0.1"
+    // The program's name and version, as in "Name 1.0".
     static CString VersionText();
 
     Command m_nShellCommand = FileNew;

@@ -2,7 +2,9 @@
 
 #include "platform/shell/AtomicFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -127,6 +130,98 @@ void RunTool(const QString& name, const QString& folder, int timeoutMs) {
         WarnOnStderr(QStringLiteral("%1 %2 failed").arg(program, folder));
 }
 
+// An exclusive lock on a folder among the instances of this program, for as long as it lives:
+// their registrations write the same files and run the same tools, which must not overlap.
+class FolderLock {
+public:
+    FolderLock(const QString& folder, int timeoutMs) {
+        QDir().mkpath(folder);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || elapsed.elapsed() > timeoutMs) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            usleep(5000);
+        }
+        m_locked = true;
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+// The program an Exec value starts: its first argument, unquoted. "" when there is none.
+std::string ExecProgram(const std::string& exec) {
+    std::string program;
+    if (exec.empty() || exec[0] != '"')
+        return exec.substr(0, exec.find(' '));
+    for (std::size_t i = 1; i < exec.size(); ++i) {
+        if (exec[i] == '"')
+            return program;
+        if (exec[i] == '\\' && i + 1 < exec.size())
+            ++i;
+        program += exec[i];
+    }
+    return {};
+}
+
+// The value of key in the [Desktop Entry] group of a desktop entry, string escapes undone.
+std::string DesktopEntryValue(const QString& path, const std::string& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const std::string line = file.readLine().trimmed().toStdString();
+        if (!line.empty() && line[0] == '[')
+            inMainGroup = line == "[Desktop Entry]";
+        else if (inMainGroup && line.rfind(key + '=', 0) == 0) {
+            std::string value;
+            for (std::size_t i = key.size() + 1; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    const char next = line[++i];
+                    value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+                } else {
+                    value += line[i];
+                }
+            }
+            return value;
+        }
+    }
+    return {};
+}
+
+// Everything but the Exec line: two entries that differ only in the program they start.
+std::string WithoutExec(const std::string& entry) {
+    std::string out;
+    std::string::size_type start = 0;
+    while (start < entry.size()) {
+        const auto end = entry.find('\n', start);
+        const auto length = end == std::string::npos ? std::string::npos : end - start + 1;
+        const std::string line = entry.substr(start, length);
+        if (line.rfind("Exec=", 0) != 0)
+            out += line;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 ShellFileTypes::DocString ShellFileTypes::DocString::Parse(const CString& docString) {
@@ -146,7 +241,12 @@ ShellFileTypes::DocString ShellFileTypes::DocString::Parse(const CString& docStr
 ShellFileTypes::ShellFileTypes(const DocString& doc, const CString& executablePath)
     : m_doc(doc), m_executable(QFileInfo(Q(executablePath)).absoluteFilePath().toStdString()),
       m_dataFolder(
-          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) {}
+          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) {
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (folder.toStdString() != m_dataFolder.str())
+            m_systemFolders.emplace_back(folder.toStdString());
+}
 
 CString ShellFileTypes::GetBaseName() const {
     std::string name;
@@ -161,16 +261,32 @@ CString ShellFileTypes::GetMimeType() const {
     return "application/x-" + GetBaseName().str();
 }
 
-CString ShellFileTypes::GetDataFolder() const {
-    return m_dataFolder;
-}
-
 CString ShellFileTypes::GetDesktopFilePath() const {
     return m_dataFolder.str() + "/applications/" + GetBaseName().str() + ".desktop";
 }
 
 CString ShellFileTypes::GetMimePackagePath() const {
     return m_dataFolder.str() + "/mime/packages/" + GetBaseName().str() + ".xml";
+}
+
+CString ShellFileTypes::GetInstalledDesktopFilePath() const {
+    for (const CString& folder : m_systemFolders) {
+        const std::string path = folder.str() + "/applications/" + GetBaseName().str() + ".desktop";
+        if (QFileInfo::exists(QString::fromStdString(path)))
+            return path;
+    }
+    return {};
+}
+
+bool ShellFileTypes::IsInstalled() const {
+    const CString entry = GetInstalledDesktopFilePath();
+    if (entry.IsEmpty())
+        return false;
+    QString program = QString::fromStdString(ExecProgram(DesktopEntryValue(Q(entry), "Exec")));
+    if (!program.isEmpty() && !program.startsWith(u'/'))
+        program = QStandardPaths::findExecutable(program);
+    const QString launched = program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();
+    return !launched.isEmpty() && launched == QFileInfo(Q(m_executable)).canonicalFilePath();
 }
 
 std::string ShellFileTypes::QuoteExecArgument(const std::string& argument) {
@@ -224,6 +340,30 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
     if (m_dataFolder.IsEmpty()) {
         WarnOnStderr(QStringLiteral("no data folder to register the document type in"));
         return false;
+    }
+    // Another instance that registers at the same moment finishes first.
+    const FolderLock lock(Q(m_dataFolder), 4 * toolTimeoutMs);
+    if (!lock.Locked()) {
+        WarnOnStderr(
+            QStringLiteral("cannot lock %1 to register the document type").arg(Q(m_dataFolder)));
+        return false;
+    }
+    if (IsInstalled()) {
+        // A user's entry of the same name would hide the package's; one that an earlier
+        // registration wrote for another executable goes, anything else the user made stays.
+        const QString desktop = Q(GetDesktopFilePath());
+        QFile file(desktop);
+        if (file.open(QIODevice::ReadOnly) &&
+            WithoutExec(file.readAll().toStdString()) == WithoutExec(DesktopEntry())) {
+            file.close();
+            if (!QFile::remove(desktop)) {
+                WarnOnStderr(QStringLiteral("cannot remove %1").arg(desktop));
+                return false;
+            }
+            RunTool(QStringLiteral("update-desktop-database"),
+                    Q(m_dataFolder) + QStringLiteral("/applications"), toolTimeoutMs);
+        }
+        return true;
     }
     bool complete = true;
     auto write = [&complete](const QString& path, const std::string& content) {

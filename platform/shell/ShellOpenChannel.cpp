@@ -1,31 +1,41 @@
 #include "platform/shell/ShellOpenChannel.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "platform/shell/AtomicFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kLivenessProbeMs = 500;
-constexpr int kStartLockMs = 2000;
 // A client that has not sent its whole message by then is dropped.
 constexpr int kClientTimeoutMs = 5000;
-constexpr char kAck = 'A';
+// How often a start asks again for an instance that holds the claim but does not listen yet.
+constexpr int kRetryMs = 10;
+constexpr char kOpened = 'A';
+constexpr char kNotOpened = 'N';
 
 QString DefaultSocketPath() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!folder.startsWith(u'/'))
         folder = QDir::tempPath();
-    return folder + QStringLiteral("/skelvor-") + QString::number(getuid());
+    return folder + QStringLiteral("/") + QString::fromStdString(GetProgramInfo().command.str()) +
+           QStringLiteral("-") + QString::number(getuid());
 }
 
 // The user at the other end of a connected local socket is uid; the kernel vouches for it.
@@ -45,20 +55,47 @@ ShellOpenChannel::ShellOpenChannel()
 ShellOpenChannel::ShellOpenChannel(const CString& socketPath, uid_t trustedUid)
     : m_socketPath(socketPath), m_trustedUid(trustedUid) {}
 
-ShellOpenChannel::~ShellOpenChannel() = default;
+ShellOpenChannel::~ShellOpenChannel() {
+    m_server.reset();
+    if (m_claimFd >= 0)
+        ::close(m_claimFd); // lets the claim go
+}
 
-bool ShellOpenChannel::SendToRunningInstance(const CString& path, int timeoutMs) const {
-    if (std::size_t(path.GetLength()) > kMaxPathBytes)
+bool ShellOpenChannel::Claim() {
+    if (m_claimed)
+        return true;
+    const std::string lockPath = m_socketPath.str() + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        WarnOnStderr(QStringLiteral("cannot lock %1: %2; serving anyway")
+                         .arg(QString::fromStdString(lockPath),
+                              QString::fromLocal8Bit(std::strerror(errno))));
+        m_claimed = true;
+        return true;
+    }
+    // The lock goes with the process, so a crashed instance leaves no claim behind.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return false;
+    }
+    m_claimFd = fd;
+    m_claimed = true;
+    return true;
+}
+
+ShellOpenChannel::HandOver ShellOpenChannel::SendToRunningInstance(const CString& path,
+                                                                   int timeoutMs) const {
+    if (std::size_t(path.GetLength()) > kMaxPathBytes)
+        return HandOver::NoInstance;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(m_socketPath.str()));
     if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return false;
+        return HandOver::NoInstance;
     if (!PeerIsUser(socket.socketDescriptor(), m_trustedUid)) {
         WarnOnStderr(QStringLiteral("%1 belongs to another user; not handing the file over")
                          .arg(QString::fromStdString(m_socketPath.str())));
-        return false;
+        return HandOver::NoInstance;
     }
     QByteArray message(4, '\0');
     qToBigEndian(quint32(path.GetLength()), message.data());
@@ -66,34 +103,38 @@ bool ShellOpenChannel::SendToRunningInstance(const CString& path, int timeoutMs)
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return false;
+            return HandOver::NoAnswer;
     }
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
+            return HandOver::NoAnswer;
     }
     char answer = 0;
-    return socket.getChar(&answer) && answer == kAck;
+    if (!socket.getChar(&answer))
+        return HandOver::NoAnswer;
+    return answer == kOpened      ? HandOver::Opened
+           : answer == kNotOpened ? HandOver::NotOpened
+                                  : HandOver::NoAnswer;
 }
 
-bool ShellOpenChannel::Listen(std::function<void(const CString&)> onOpen) {
-    const QString name = QString::fromStdString(m_socketPath.str());
-    // Two instances starting at once must not both decide that nobody listens.
-    QLockFile startLock(name + QStringLiteral(".lock"));
-    if (!startLock.tryLock(kStartLockMs))
-        WarnOnStderr(QStringLiteral("cannot lock %1; listening anyway").arg(startLock.fileName()));
-
-    // Listening with restricted access replaces whatever file is at the path, even the socket
-    // of a live instance, so ask first whether somebody answers there.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(kLivenessProbeMs)) {
-        if (!PeerIsUser(probe.socketDescriptor(), m_trustedUid))
-            WarnOnStderr(QStringLiteral("%1 is held by another user").arg(name));
-        probe.abort();
-        return false;
+ShellOpenChannel::HandOver ShellOpenChannel::ClaimOrHandOver(const CString& path, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (Claim())
+            return HandOver::NoInstance;
+        // The holder may still be starting: until it listens, nobody answers.
+        const HandOver result = SendToRunningInstance(path, int(deadline.remainingTime()));
+        if (result != HandOver::NoInstance || deadline.hasExpired())
+            return result == HandOver::NoInstance ? HandOver::NoAnswer : result;
+        QThread::msleep(kRetryMs);
     }
-    // Nobody answers: nothing there, or the socket of an instance that died without cleaning up.
+}
+
+bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
+    if (!Claim())
+        return false;
+    const QString name = QString::fromStdString(m_socketPath.str());
+    // The claim is ours, so whatever is at the path is left by an instance that has ended.
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError) {
@@ -102,6 +143,11 @@ bool ShellOpenChannel::Listen(std::function<void(const CString&)> onOpen) {
     }
     if (!server->isListening()) {
         WarnOnStderr(QStringLiteral("cannot listen on %1: %2").arg(name, server->errorString()));
+        // A claim that serves nobody would only keep later starts waiting.
+        if (m_claimFd >= 0)
+            ::close(m_claimFd);
+        m_claimFd = -1;
+        m_claimed = false;
         return false;
     }
 
@@ -114,13 +160,16 @@ bool ShellOpenChannel::Listen(std::function<void(const CString&)> onOpen) {
                 client->deleteLater();
                 continue;
             }
-            QTimer::singleShot(kClientTimeoutMs, client, [client] {
+            auto* timeout = new QTimer(client);
+            timeout->setSingleShot(true);
+            QObject::connect(timeout, &QTimer::timeout, client, [client] {
                 client->abort();
                 client->deleteLater();
             });
+            timeout->start(kClientTimeoutMs);
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(
-                client, &QLocalSocket::readyRead, client, [raw, client, buffer, onOpen] {
+                client, &QLocalSocket::readyRead, client, [raw, client, timeout, buffer, onOpen] {
                     buffer->append(client->readAll());
                     if (buffer->size() < 4)
                         return;
@@ -134,12 +183,17 @@ bool ShellOpenChannel::Listen(std::function<void(const CString&)> onOpen) {
                         return;
                     const CString path(std::string(buffer->constData() + 4, length));
                     buffer->clear();
-                    client->write(&kAck, 1);
-                    client->flush();
-                    client->disconnectFromServer();
-                    // Later, from the event loop: the callback may run a modal loop of its own,
-                    // and the sender should not wait for that.
-                    QTimer::singleShot(0, raw, [onOpen, path] { onOpen(path); });
+                    // The open may take its time (an error box waits for the user).
+                    timeout->stop();
+                    // Later, from the event loop: the callback may run a modal loop of its own.
+                    QTimer::singleShot(0, raw, [onOpen, path, client = QPointer(client)] {
+                        const char answer = onOpen(path) ? kOpened : kNotOpened;
+                        if (!client)
+                            return;
+                        client->write(&answer, 1);
+                        client->flush();
+                        client->disconnectFromServer();
+                    });
                 });
         }
     });

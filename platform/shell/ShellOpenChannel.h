@@ -1,10 +1,12 @@
 #pragma once
-// Opening documents from the shell in the instance that already runs: the first instance
-// listens on a local socket of the user; a later start with a file hands the path over and
-// ends. Only peers of the trusted user are served or trusted.
+// Opening documents from the shell in the instance that already runs. One instance of the user
+// holds the claim (a lock kept for the channel's life) and listens on a local socket of the
+// user; a later start with a file hands the path over, waits until the file has been opened or
+// refused, and ends. Taking the claim decides who is first, so that two starts at once cannot
+// both decide that nobody runs. Only peers of the trusted user are served or trusted.
 //
 // Wire format, client to server: a 4-byte big-endian length, then the path's bytes; the server
-// answers one byte 'A' once the path has been handed to its callback.
+// answers one byte once its callback has tried the path: 'A' when it opened it, 'N' when not.
 
 #include "platform/base/CString.h"
 
@@ -17,7 +19,15 @@ class QLocalServer;
 
 class ShellOpenChannel {
 public:
-    // Main thread. The channel of the current user: socket skelvor-<uid> in $XDG_RUNTIME_DIR,
+    // What came of handing a file to the instance that runs.
+    enum class HandOver {
+        NoInstance, // nobody listens (or only another user's instance): nothing was handed over
+        Opened,     // the running instance opened the file
+        NotOpened,  // the running instance could not open it
+        NoAnswer,   // the path went out, but no answer came in time
+    };
+
+    // Main thread. The channel of the current user: socket <command>-<uid> in $XDG_RUNTIME_DIR,
     // or in the temporary folder when that is unset.
     ShellOpenChannel();
     // Main thread. A channel at socketPath serving and trusting only the user trustedUid.
@@ -26,17 +36,27 @@ public:
     ShellOpenChannel(const ShellOpenChannel&) = delete;
     ShellOpenChannel& operator=(const ShellOpenChannel&) = delete;
 
-    // Any thread that owns no channel's server; blocks for at most timeoutMs. True when a
-    // running instance took path; false when none listens, it belongs to another user, or it
-    // did not answer in time. path should be absolute: the running instance has a working
-    // folder of its own.
-    bool SendToRunningInstance(const CString& path, int timeoutMs = 2000) const;
+    // Main thread. Takes the claim to serve if no live instance holds it; true when this
+    // channel holds it now. A lock that cannot be made at all costs a warning, and counts as
+    // taken.
+    bool Claim();
 
-    // Main thread, with the application object alive. Serves hand-overs from now on, calling
-    // onOpen on the main thread with each path. A socket left by a crashed instance is
-    // replaced. False when another live instance already listens (it keeps serving), and with
-    // a warning on stderr when the socket cannot be made.
-    bool Listen(std::function<void(const CString&)> onOpen);
+    // Any thread that holds no claim; blocks for at most timeoutMs. Hands path to the instance
+    // that listens and waits for its answer. path should be absolute: the running instance
+    // has a working folder of its own.
+    HandOver SendToRunningInstance(const CString& path, int timeoutMs = 2000) const;
+
+    // Main thread. Until timeoutMs has passed: takes the claim if nobody holds it (then
+    // NoInstance: open the file here and Listen), else hands path to the holder, waiting for it
+    // to listen if it is still starting.
+    HandOver ClaimOrHandOver(const CString& path, int timeoutMs);
+
+    // Main thread, with the application object alive. Takes the claim if this channel does
+    // not hold it yet, then serves hand-overs from now on: calls onOpen on the main thread
+    // with each path and answers with what it returned (true: opened). A socket left by a
+    // crashed instance is replaced. False when another live instance holds the claim (it
+    // keeps serving), and with a warning on stderr when the socket cannot be made.
+    bool Listen(std::function<bool(const CString&)> onOpen);
 
     CString GetSocketPath() const { return m_socketPath; }
 
@@ -46,5 +66,7 @@ public:
 private:
     CString m_socketPath;
     uid_t m_trustedUid;
+    int m_claimFd = -1; // the locked claim file, while this channel holds the claim
+    bool m_claimed = false;
     std::unique_ptr<QLocalServer> m_server;
 };

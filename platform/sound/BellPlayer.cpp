@@ -1,7 +1,9 @@
 #include "platform/sound/BellPlayer.h"
 
+#include "platform/base/ProgramInfo.h"
+
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/sound/SoundLibraries.h"
-#include "platform/windows/MainThreadQueue.h"
 
 #include <QApplication>
 
@@ -40,7 +42,8 @@ void BellPlayer::Loop() {
     // still sounding is not cut off.
     ca_context* context = nullptr;
     if (ca_context_create(&context) == CA_SUCCESS)
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Skelvor", nullptr);
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, GetProgramInfo().name.c_str(),
+                                nullptr);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_pending || m_stop; });

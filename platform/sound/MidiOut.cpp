@@ -1,5 +1,7 @@
 #include "platform/sound/MidiOut.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "platform/sound/FluidSynthOutput.h"
 #include "platform/sound/SequencerPortOutput.h"
 
@@ -28,7 +30,7 @@ struct Listing {
     std::mutex mutex;
     std::optional<DeviceList> testDevices; // guarded by mutex
     std::optional<DeviceList> devices;     // guarded by mutex: the last listing
-    bool chosen = false;                   // guarded by mutex: SKELVOR_MIDI_DEVICE picked device 0
+    bool chosen = false;                   // guarded by mutex: the choice picked device 0
 };
 
 Listing& TheListing() {
@@ -66,10 +68,11 @@ std::shared_ptr<MidiOutDevice> Chosen(const DeviceList& devices, const std::stri
     return nullptr;
 }
 
-// Lists the outputs under the SKELVOR_MIDI_DEVICE choice. Needs the listing's mutex.
+// Lists the outputs under the choice of the program's variable. Needs the listing's mutex.
 void List(Listing& listing) {
     listing.chosen = false;
-    const char* setting = std::getenv("SKELVOR_MIDI_DEVICE");
+    const CString& variable = GetProgramInfo().midiDeviceVariable;
+    const char* setting = variable.IsEmpty() ? nullptr : std::getenv(variable.c_str());
     const std::string choice = setting ? setting : "";
     if (choice == "none") {
         listing.devices.emplace();

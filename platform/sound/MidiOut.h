@@ -4,9 +4,9 @@
 // synthesizer, then each ALSA sequencer output port, pass-through ports last. Device 0 is the
 // first of them that opens.
 //
-// The environment variable SKELVOR_MIDI_DEVICE chooses another device 0: an index into that list
-// or a part of a device's name (any case); "none" (or a choice that matches nothing) leaves no
-// device at all.
+// The program's environment variable (ProgramInfo::midiDeviceVariable) chooses another device 0: an
+// index into that list or a part of a device's name (any case); "none" (or a choice that matches
+// nothing) leaves no device at all.
 
 #include "platform/base/WinTypes.h"
 #include "platform/sound/MidiOutDevice.h"
@@ -43,7 +43,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT midiOut, DWORD message);
 MMRESULT midiOutClose(HMIDIOUT midiOut);
 
 // Main thread, for tests. From now on the listing is exactly these outputs, in this order, each
-// under the same SKELVOR_MIDI_DEVICE choice; ResetMidiOutDevicesForTesting brings back the real
+// under the same choice; ResetMidiOutDevicesForTesting brings back the real
 // outputs.
 void SetMidiOutDevicesForTesting(std::vector<std::shared_ptr<MidiOutDevice>> devices);
 void ResetMidiOutDevicesForTesting();

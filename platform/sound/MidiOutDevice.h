@@ -13,7 +13,7 @@ public:
     MidiOutDevice(const MidiOutDevice&) = delete;
     MidiOutDevice& operator=(const MidiOutDevice&) = delete;
 
-    // Any thread. The name that SKELVOR_MIDI_DEVICE matches.
+    // Any thread. The name that the program's choice of device matches.
     virtual std::string Name() const = 0;
     // Main thread. True once the output takes messages.
     virtual bool Open() = 0;

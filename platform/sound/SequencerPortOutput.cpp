@@ -1,5 +1,7 @@
 #include "platform/sound/SequencerPortOutput.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "platform/sound/SoundLibraries.h"
 
 #include <alsa/asoundlib.h>
@@ -27,7 +29,7 @@ std::unique_ptr<RtMidiOut> NewClient() {
     if (!SequencerExists())
         return nullptr;
     try {
-        auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Skelvor");
+        auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, GetProgramInfo().name.str());
         out->setErrorCallback(IgnoreRtMidiError, nullptr);
         return out;
     } catch (const RtMidiError&) {
@@ -89,7 +91,7 @@ bool SequencerPortOutput::Open() {
         if (out->getPortName(i) != m_portName)
             continue;
         try {
-            out->openPort(i, "Skelvor");
+            out->openPort(i, GetProgramInfo().name.str());
         } catch (const RtMidiError&) {
             return false;
         }

@@ -29,7 +29,6 @@ public:
     void SetPathName(const CString& path, BOOL addToRecent = TRUE);
     BOOL IsModified() const { return m_bModified; }
     void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     void AddView(CView* view);
     void RemoveView(CView* view);
     CView* FirstView() const { return m_views.empty() ? nullptr : m_views.front(); }

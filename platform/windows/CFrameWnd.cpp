@@ -6,15 +6,19 @@
 #include "platform/windows/CMenu.h"
 #include "platform/windows/CView.h"
 #include "platform/windows/CWinApp.h"
+#include "platform/windows/DestroyedWindowWatch.h"
 #include "platform/windows/FrameWidget.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 const CRuntimeClass CFrameWnd::runtimeClass{"CFrameWnd", nullptr, &CWnd::runtimeClass};
 
@@ -22,6 +26,8 @@ namespace {
 
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
+// How often a frame whose window is gone looks again for modal boxes that are still up.
+constexpr int kModalRetryMs = 50;
 
 QKeySequence SequenceOf(const AcceleratorEntry& entry) {
     int key = 0;
@@ -45,6 +51,21 @@ QKeySequence SequenceOf(const AcceleratorEntry& entry) {
     if (entry.modifiers & AcceleratorEntry::Alt)
         modifiers |= Qt::ALT;
     return QKeySequence(key | modifiers);
+}
+
+// Closes the program's modal dialogs and boxes, then closes the frame once none is up any more,
+// as the user would.
+void CloseAfterModals(QPointer<FrameWidget> frame) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isModal())
+            widget->close();
+    QTimer::singleShot(0, frame, [frame] {
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(kModalRetryMs, frame, [frame] { CloseAfterModals(frame); });
+            return;
+        }
+        frame->close();
+    });
 }
 
 } // namespace
@@ -85,6 +106,12 @@ BOOL CFrameWnd::LoadFrame(UINT idResource, DWORD style, CWnd* parent, CCreateCon
     auto* widget = new FrameWidget(this);
     AttachWidget(widget, parent);
     widget->resize(cs.cx, cs.cy);
+    // A frame whose window another client destroyed can no longer be seen or closed: the
+    // program ends as if it had been closed.
+    WatchForDestroyedWindow(widget, [frame = QPointer<FrameWidget>(widget)] {
+        if (frame)
+            CloseAfterModals(frame);
+    });
 
     CString docString;
     if (context && context->m_pNewDocTemplate)

@@ -31,7 +31,6 @@ public:
     CView* GetActiveView() const { return m_pActiveView; }
     void SetActiveView(CView* view) { m_pActiveView = view; }
     CMenu* GetMenu() const override { return m_menu.get(); }
-    DWORD GetStyle() const { return m_dwStyle; }
     // The view, then the frame, then the application.
     BOOL OnCmdMsg(UINT id, UINT code) override;
     // Rewrites the caption from the document's title when FWS_ADDTOTITLE is set.

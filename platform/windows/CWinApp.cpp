@@ -1,17 +1,23 @@
 #include "platform/windows/CWinApp.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/windows/CDocTemplate.h"
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CWnd.h"
+#include "platform/windows/MainThreadEventLoop.h"
 
 #include "platform/kernel/BusyLoad.h"
 #include "platform/kernel/CpuList.h"
+#include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
 #include "platform/shell/ProfileSettings.h"
+#include "platform/shell/RealtimeKit.h"
 #include "platform/shell/ShellFileTypes.h"
 #include "platform/shell/ShellOpenChannel.h"
 #include "platform/trace/TraceSession.h"
@@ -22,7 +28,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +40,10 @@ namespace {
 
 std::atomic<CWinApp*> g_app{nullptr};
 
+// How long a start with a file waits for the running instance to take it: it may still be
+// starting, or busy for a moment.
+constexpr int kHandOverMs = 10000;
+
 QString ToQt(const CString& s) {
     return QString::fromStdString(s.str());
 }
@@ -44,24 +53,23 @@ int g_argc = 0;
 char** g_argv = nullptr;
 
 // Confines the process to the CPUs asked for, turns tracing on and starts the busy threads, as
-// the command line (or, for the trace file, the environment variable <APP>_TRACE) says. false,
-// with the reason on stderr, when the CPUs cannot be had.
-bool StartWatching(const CWinApp& app, const CCommandLineInfo& info, int argc, char** argv,
+// the command line (or, for the trace file, the program's trace variable) says. false, with the
+// reason on stderr, when the CPUs cannot be had.
+bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
                    std::unique_ptr<BusyLoad>& load) {
+    const ProgramInfo& program = GetProgramInfo();
     if (!info.m_cpus.empty()) {
         std::string error;
         if (!ConfineProcessToCpus(info.m_cpus, error)) {
-            std::fprintf(stderr, "%s: option '--cpus': %s\n", program_invocation_short_name,
+            std::fprintf(stderr, "%s: option '--cpus': %s\n", program.command.c_str(),
                          error.c_str());
             return false;
         }
     }
     std::string traceFile = info.m_strTraceFile.str();
-    std::string variable = app.m_pszAppName.str() + "_TRACE";
-    for (char& c : variable)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (const char* fromEnvironment = std::getenv(variable.c_str());
-        traceFile.empty() && fromEnvironment && *fromEnvironment)
+    const char* fromEnvironment =
+        program.traceVariable.IsEmpty() ? nullptr : std::getenv(program.traceVariable.c_str());
+    if (traceFile.empty() && fromEnvironment && *fromEnvironment)
         traceFile = fromEnvironment;
     if (!traceFile.empty() || info.m_bStats) {
         std::string commandLine;
@@ -126,8 +134,9 @@ public:
 
 const CRuntimeClass CWinApp::runtimeClass{"CWinApp", nullptr, &CCmdTarget::runtimeClass};
 
-CWinApp::CWinApp(const char* appName)
-    : m_pszAppName(appName ? appName : "Skelvor"), m_shell(std::make_unique<Shell>()) {
+CWinApp::CWinApp(const ProgramInfo& program)
+    : m_pszAppName(program.name), m_shell(std::make_unique<Shell>()) {
+    SetProgramInfo(program);
     g_app.store(this);
 }
 
@@ -201,31 +210,6 @@ std::vector<CString> CWinApp::RecentFiles() const {
     return files;
 }
 
-CString CWinApp::GetProfileString(const char* section, const char* entry,
-                                  const char* defaultValue) {
-    if (!m_shell->m_profile)
-        return CString(defaultValue);
-    return m_shell->m_profile->GetProfileString(section, entry, defaultValue);
-}
-
-BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
-    if (!m_shell->m_profile)
-        return FALSE;
-    if (!value)
-        return m_shell->m_profile->RemoveProfileEntry(section, entry);
-    return m_shell->m_profile->WriteProfileString(section, entry, value);
-}
-
-UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
-    if (!m_shell->m_profile)
-        return UINT(defaultValue);
-    return UINT(m_shell->m_profile->GetProfileInt(section, entry, defaultValue));
-}
-
-BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
-    return m_shell->m_profile && m_shell->m_profile->WriteProfileInt(section, entry, value);
-}
-
 void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
     m_templates.emplace_back(docTemplate);
 }
@@ -265,16 +249,31 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
         }
         break;
     case CCommandLineInfo::FileOpen: {
-        // The instance that already runs takes the file, and this one has nothing to do.
-        if (m_shell->m_channel && m_shell->m_channel->SendToRunningInstance(info.m_strFileName)) {
-            m_nExitCode = 0;
-            return FALSE;
-        }
         CString error;
         if (!CheckDocumentFile(info.m_strFileName, error)) {
             AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
             m_nExitCode = 1;
             return FALSE;
+        }
+        // The instance that already runs takes the file, and this one only passes on whether
+        // it could be opened.
+        if (m_shell->m_channel) {
+            switch (m_shell->m_channel->ClaimOrHandOver(info.m_strFileName, kHandOverMs)) {
+            case ShellOpenChannel::HandOver::NoInstance:
+                break;
+            case ShellOpenChannel::HandOver::Opened:
+                m_nExitCode = 0;
+                return FALSE;
+            case ShellOpenChannel::HandOver::NotOpened:
+                m_nExitCode = 1;
+                return FALSE;
+            case ShellOpenChannel::HandOver::NoAnswer:
+                std::fprintf(stderr,
+                             "skelvor: the running instance did not answer; %s may not be open\n",
+                             info.m_strFileName.c_str());
+                m_nExitCode = 1;
+                return FALSE;
+            }
         }
         if (!OpenDocumentFile(info.m_strFileName)) {
             m_nExitCode = 1;
@@ -292,10 +291,13 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     }
     if (m_shell->m_channel)
         m_shell->m_channel->Listen([this](const CString& path) {
-            if (OpenDocumentFile(path) && m_pMainWnd && m_pMainWnd->Widget()) {
+            if (!OpenDocumentFile(path))
+                return false;
+            if (m_pMainWnd && m_pMainWnd->Widget()) {
                 m_pMainWnd->Widget()->raise();
                 m_pMainWnd->Widget()->activateWindow();
             }
+            return true;
         });
     return TRUE;
 }
@@ -331,7 +333,7 @@ void CWinApp::OnAppExit() {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) {
-        std::fprintf(stderr, "skelvor: no application object\n");
+        std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "");
         return 1;
     }
     // Answers that need no window (--help, --version, a usage error) come before the display.
@@ -345,7 +347,7 @@ int AfxWinMain(int argc, char** argv) {
     }
     // The ways to watch the threads, before any thread of the program's own starts.
     std::unique_ptr<BusyLoad> load;
-    if (!StartWatching(*app, early, argc, argv, load))
+    if (!StartWatching(early, argc, argv, load))
         return 2;
     // Without a display Qt would abort with a core dump; say what is wrong instead.
     const auto unset = [](const char* name) {
@@ -353,16 +355,23 @@ int AfxWinMain(int argc, char** argv) {
         return !value || !*value;
     };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "skelvor: cannot open a window: no display (DISPLAY and "
-                             "WAYLAND_DISPLAY are not set)\n");
+        std::fprintf(stderr,
+                     "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
+                     "set)\n",
+                     GetProgramInfo().command.c_str());
         return 1;
     }
+    // Where limits.conf raised only the hard limit, the drawing threads' levels may use it; a
+    // raise that the kernel still refuses is asked of the desktop's RealtimeKit.
+    ThreadScheduling::RaiseNiceLimit();
+    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
     static int s_argc = argc; // QApplication keeps a reference
     QApplication qt(s_argc, argv);
+    InstallMainThreadQueue();
     g_argc = s_argc;
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
-    QApplication::setApplicationVersion(SKELVOR_VERSION);
+    QApplication::setApplicationVersion(ToQt(GetProgramInfo().version));
     if (TraceSession::Active())
         WriteTraceOnSignals(&qt);
     if (!app->InitInstance()) {

@@ -9,13 +9,16 @@
 #include <vector>
 
 class CCommandLineInfo;
+struct ProgramInfo;
 class CDocTemplate;
 class CDocument;
 class CWnd;
 
 class CWinApp : public CCmdTarget {
 public:
-    explicit CWinApp(const char* appName = nullptr);
+    // Main thread, at start-up: program names the application, its title, its texts (see
+    // ProgramInfo).
+    explicit CWinApp(const ProgramInfo& program);
     ~CWinApp() override;
 
     static const CRuntimeClass runtimeClass;
@@ -43,18 +46,12 @@ public:
     // The recent-file list, most recent first.
     std::vector<CString> RecentFiles() const;
 
-    CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
-    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
-    UINT GetProfileInt(const char* section, const char* entry, int defaultValue);
-    BOOL WriteProfileInt(const char* section, const char* entry, int value);
 
     void OnFileNew();
     void OnFileOpen();
     void OnAppExit();
 
     int ExitCode() const { return m_nExitCode; }
-    void SetExitCode(int code) { m_nExitCode = code; }
-    const std::vector<std::unique_ptr<CDocTemplate>>& DocTemplates() const { return m_templates; }
 
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;

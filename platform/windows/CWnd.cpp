@@ -1,10 +1,10 @@
 #include "platform/windows/CWnd.h"
 
 #include "platform/dialogs/MessageBoxService.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CFrameWnd.h"
 #include "platform/windows/CMenu.h"
 #include "platform/windows/HeldDelivery.h"
-#include "platform/windows/MainThreadQueue.h"
 #include "platform/windows/WindowBridge.h"
 #include "platform/trace/Trace.h"
 
@@ -162,7 +162,6 @@ void CWnd::AttachWidget(QWidget* widget, CWnd* parent) {
         parent->AddChild(this);
     m_bridge = new WindowBridge(this);
     g_liveWindows.insert(this);
-    InstallMainThreadQueue();
     m_postTarget.store(m_bridge, std::memory_order_release);
 }
 
@@ -248,11 +247,6 @@ BOOL CWnd::RedrawWindow(const CRect*, void*, UINT flags) {
     if (flags & RDW_UPDATENOW)
         m_widget->repaint();
     return TRUE;
-}
-
-void CWnd::Invalidate(BOOL) {
-    if (m_widget)
-        m_widget->update();
 }
 
 void CWnd::UpdateWindow() {

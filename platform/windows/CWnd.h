@@ -52,19 +52,15 @@ public:
     BOOL KillTimer(UINT_PTR id);
     virtual BOOL RedrawWindow(const CRect* update = nullptr, void* region = nullptr,
                               UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-    void Invalidate(BOOL erase = TRUE);
     void UpdateWindow();
     BOOL ShowWindow(int showCommand);
     void SetFocus();
     void DragAcceptFiles(BOOL accept = TRUE);
-    CWnd* GetParent() const { return m_pParent; }
     CFrameWnd* GetParentFrame() const;
     virtual CMenu* GetMenu() const;
     void DrawMenuBar();
     // A message box owned by this window; caption null gives the application title.
     int MessageBox(const CString& text, const char* caption = nullptr, UINT type = MB_OK);
-    HWND GetSafeHwnd() const { return m_hWnd; }
-    BOOL IsWindow() const { return m_hWnd != nullptr; }
 
     HWND m_hWnd = nullptr; // this object while its window exists
 

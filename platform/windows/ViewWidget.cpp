@@ -1,9 +1,9 @@
 #include "platform/windows/ViewWidget.h"
 
 #include "platform/drawing/CDC.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CView.h"
 #include "platform/windows/HeldDelivery.h"
-#include "platform/windows/MainThreadQueue.h"
 #include "platform/trace/Trace.h"
 
 #include <QKeyEvent>
@@ -61,7 +61,6 @@ ViewWidget::ViewWidget(CView* view, QWidget* parent) : QWidget(parent), m_view(v
     connect(&m_presentTimer, &QTimer::timeout, this, [this] { Present(); });
     m_sinceLastPresent.start();
     g_liveWidgets.insert(this);
-    InstallMainThreadQueue();
     // Runs on the flushing thread: only queue the work for the GUI thread.
     m_surface.SetPresentRequest([this] {
         RunOnMainThread([this] {

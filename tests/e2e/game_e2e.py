@@ -27,6 +27,13 @@ def colours(session, path, wid):
     return found
 
 
+def shows_runner_and_globe(found):
+    """Whether a window's colours hold the blue runner dot and a globe's coloured pixels."""
+    others = sum(n for c, n in found.items()
+                 if c not in ((0, 0, 255), (255, 255, 255)) and max(c) - min(c) > 40)
+    return found.get((0, 0, 255), 0) >= 4 and others >= 500
+
+
 def main():
     args = parse_args()
 
@@ -36,28 +43,26 @@ def main():
             wid = app.window()
             app.menu("Start")
             wait_for(lambda: app.caption(wid).startswith("Globes Strat:"), what="start caption")
-            # Until the game ends: the last points the caption showed.
+            # Until the game ends: the last points the caption showed, and a screenshot of the
+            # field once it shows the runner and the first globe's frames.
             shown = None
             shot = None
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline:
+
+            def watch():
+                nonlocal shown, shot
                 caption = app.caption(wid)
                 m = re.fullmatch(r"Points:(\d+)", caption)
                 if m:
                     shown = int(m.group(1))
                     if shot is None:
-                        time.sleep(0.3)  # the first globe's first frames
-                        shot = s.screenshot("game-running.png")
-                if caption.startswith("Globes Stop:"):
-                    break
-                time.sleep(0.05)
+                        path = s.screenshot("game-running.png")
+                        if shows_runner_and_globe(colours(s, path, wid)):
+                            shot = path
+                return caption.startswith("Globes Stop:")
+
+            wait_for(watch, timeout=60, what="the end of the game")
             assert shown is not None, "no points caption before the game ended"
-            assert shot, "no screenshot"
-            found = colours(s, shot, wid)
-            assert found.get((0, 0, 255), 0) >= 4, "no blue runner dot on the field"
-            others = sum(n for c, n in found.items()
-                         if c not in ((0, 0, 255), (255, 255, 255)) and max(c) - min(c) > 40)
-            assert others >= 500, "no globe on the field (%d coloured pixels)" % others
+            assert shot, "no screenshot with the blue runner dot and a globe on the field"
 
             box = app.find("alert", "Skelvor", timeout=30)
             labels = [n.get_name() for n in app.nodes(box)

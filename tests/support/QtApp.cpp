@@ -1,5 +1,7 @@
 #include "tests/support/QtApp.h"
 
+#include "platform/windows/MainThreadEventLoop.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -8,7 +10,11 @@ QApplication& EnsureQtApp() {
     static int argc = 1;
     static char name[] = "skelvor-test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* qt = new QApplication(argc, argv);
+        InstallMainThreadQueue();
+        return qt;
+    }();
     return *app;
 }
 

@@ -1,0 +1,18 @@
+#include "platform/base/ProgramInfo.h"
+
+namespace {
+
+ProgramInfo& Info() {
+    static ProgramInfo info;
+    return info;
+}
+
+} // namespace
+
+void SetProgramInfo(const ProgramInfo& info) {
+    Info() = info;
+}
+
+const ProgramInfo& GetProgramInfo() {
+    return Info();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// How the seven thread priority levels act on a Linux thread's scheduling, with what an ordinary
+// user falls back on where the kernel refuses: a raise service (the desktop's RealtimeKit, which
+// the application plugs in) for a raise, and nice 19 in place of the idle class where the process
+// could not take a thread out of it again.
+
+#include <sys/types.h>
+
+class ThreadScheduling {
+public:
+    // Whether priority is one of the seven THREAD_PRIORITY_ levels.
+    static bool IsLevel(int priority);
+
+    // Main thread, at start-up: raises this process's RLIMIT_NICE soft limit to its hard limit,
+    // so that an administrator's limits.conf entry takes effect.
+    static void RaiseNiceLimit();
+
+    // Sets thread tid of this process to nice in SCHED_OTHER, or as near as the service allows;
+    // true once done. Called on any thread.
+    using RaiseService = bool (*)(long tid, int nice);
+    // Main thread, at start-up: the service that Apply asks where the kernel refuses a raise
+    // (none at first).
+    static void SetRaiseService(RaiseService service);
+
+    // Any thread, while tid is known to name the thread (the caller keeps it from ending). Gives
+    // the thread the scheduling of level: a nice value relative to baseNice for the six upper
+    // levels (clamped to -20..19), SCHED_IDLE for THREAD_PRIORITY_IDLE. A raise the kernel refuses
+    // is asked of the raise service. Where the process could not take the thread out of the idle
+    // class again, THREAD_PRIORITY_IDLE is nice 19 instead. False, with the thread's scheduling as
+    // it was, where neither the kernel nor the service applied the level.
+    static bool Apply(pid_t tid, int level, int baseNice);
+
+    // Whether this process may itself take a thread at nice out of the idle class (CAP_SYS_NICE,
+    // or RLIMIT_NICE allowing that nice value).
+    static bool MayLeaveIdle(int nice);
+};

@@ -1,0 +1,105 @@
+"""Files handed from a start to the instance that runs: a file that cannot be opened, several
+starts at the same moment, and a frame window destroyed by another client of the X server."""
+
+import os
+import re
+import signal
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Session, parse_args, wait_for  # noqa: E402
+
+# Rounds of simultaneous starts; each round starts this many at once.
+ROUNDS = int(os.environ.get("SKELVOR_HANDOVER_ROUNDS", "6"))
+AT_ONCE = 3
+
+
+def recent_files(s):
+    path = os.path.join(s.home, "config", "Tolvane sample Applications", "Skelvor.ini")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return re.findall(r"^File\d=(.*)$", f.read(), re.M)
+    except OSError:
+        return []
+
+
+def alive(apps):
+    return [a for a in apps if a.process.poll() is None]
+
+
+def simultaneous_starts(s, binary, round_no):
+    """Starts several instances with a file each at once: one window takes every file, the
+    other starts end with success, and the file-type registrations do not collide."""
+    files = []
+    for i in range(AT_ONCE):
+        files.append(os.path.join(s.home, "round%d-%d.skv" % (round_no, i)))
+        open(files[-1], "w").close()
+    apps = [s.start(binary, f) for f in files]
+    try:
+        wait_for(lambda: len(alive(apps)) == 1, timeout=30, what="all starts but one to end")
+        survivor = alive(apps)[0]
+        codes = [a.process.returncode for a in apps if a is not survivor]
+        assert codes == [0] * (AT_ONCE - 1), "round %d: exit codes %r" % (round_no, codes)
+        survivor.window()
+        wait_for(lambda: set(files) <= set(recent_files(s)), timeout=20,
+                 what="round %d: every file in the recent list (%r)" % (round_no, recent_files(s)))
+        survivor.process.send_signal(signal.SIGTERM)
+        survivor.process.wait(20)
+    finally:
+        errors = []
+        for a in apps:
+            if a.process.poll() is None:
+                a.process.kill()
+            _, err = a.process.communicate(timeout=10)
+            errors.append(err)
+    for err in errors:
+        assert "failed" not in err and "No such file" not in err, "round %d: %s" % (round_no, err)
+
+
+def main():
+    args = parse_args()
+    with Session(args.out) as s:
+        # A file that cannot be opened, named while an instance runs: the start that named it
+        # says so and fails; the running instance shows nothing.
+        first = s.start(args.binary)
+        try:
+            first.window()
+            missing = os.path.join(s.home, "missing.skv")
+            second = s.start(args.binary, missing)
+            try:
+                box, text = second.message_box("Skelvor")
+                assert missing in text, repr(text)
+                second.press(second.find("push button", "OK", under=box))
+                assert second.wait_exit() != 0
+            finally:
+                second.kill()
+            assert "alert" not in [n.get_role_name() for n in first.nodes()], \
+                "the running instance shows a box"
+        finally:
+            first.kill()
+
+        for round_no in range(ROUNDS):
+            simultaneous_starts(s, args.binary, round_no)
+
+        # The frame's window destroyed by another client: the program ends as if closed, and a
+        # later start with a file opens a window of its own.
+        app = s.start(args.binary)
+        try:
+            wid = app.window()
+            s.run(["xdotool", "windowclose", wid])
+            assert app.wait_exit(20) == 0
+        finally:
+            app.kill()
+        doc = os.path.join(s.home, "after.skv")
+        open(doc, "w").close()
+        app = s.start(args.binary, doc)
+        try:
+            app.window()
+            assert app.process.poll() is None, "the start ended without a window"
+        finally:
+            app.kill()
+    print("e2e handover: all checks passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,208 @@
+"""Installs the Debian package for real and checks it as a desktop would see it: lintian, the
+installed binary, the installed metadata, the desktop entry launched with `gio launch` under
+Xvfb, the menu's entry before and after a build-tree Skelvor registered itself, the MIME lookup
+from the installed files; then removes the package and checks that nothing of it is left.
+
+It changes the system: it needs root, and it leaves alone a Skelvor that is already installed
+(unless CI is set). Run it inside `dbus-run-session`."""
+
+import argparse
+import fcntl
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import SKIP, Session, need, wait_for  # noqa: E402
+
+PACKAGE = "skelvor"
+ENTRY = "/usr/share/applications/skelvor.desktop"
+# A desktop session's PATH on Debian: root's lacks the games folder.
+USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "--no-install-recommends"]
+
+# What a menu knows of a desktop id: GLib's lookup, as GNOME and most menus use it.
+MENU_QUERY = r"""
+import json, sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+info = Gio.DesktopAppInfo.new(sys.argv[1])
+names = [a.get_id() for a in Gio.AppInfo.get_all() if a.get_name() == "Skelvor" and a.should_show()]
+default = Gio.AppInfo.get_default_for_type("application/x-skelvor", False)
+print(json.dumps({
+    "file": info.get_filename() if info else None,
+    "exec": info.get_commandline() if info else None,
+    "generic": info.get_generic_name() if info else None,
+    "shown": names,
+    "default": default.get_id() if default else None,
+}))
+"""
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
+
+
+def check(args, **kw):
+    r = run(args, **kw)
+    assert r.returncode == 0, "%s failed (%d):\n%s%s" % (" ".join(args), r.returncode, r.stdout, r.stderr)
+    return r.stdout
+
+
+def installed():
+    r = run(["dpkg-query", "-W", "-f=${Status}", PACKAGE])
+    return r.returncode == 0 and "install ok installed" in r.stdout
+
+
+def menu(session):
+    return json.loads(check([sys.executable, "-c", MENU_QUERY, "skelvor.desktop"], env=session.env))
+
+
+# GLib guesses from the name alone, as a file manager lists a folder.
+GUESS_QUERY = r"""
+import sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+print(Gio.content_type_guess(sys.argv[1], None)[0])
+"""
+
+
+def content_types(session, path):
+    """The type GLib gives a .skv file by its name, and the type `gio info` reports for it. GIO
+    calls every empty file text/plain without looking at its name, so the file holds a byte."""
+    out = check(["gio", "info", "-a", "standard::content-type", path], env=session.env)
+    m = re.search(r"standard::content-type: (\S+)", out)
+    guess = check([sys.executable, "-c", GUESS_QUERY, os.path.basename(path)], env=session.env)
+    return guess.strip(), m.group(1) if m else None
+
+
+def skelvor_windows(session):
+    r = session.run(["xdotool", "search", "--onlyvisible", "--class", "skelvor"])
+    windows = []
+    for wid in r.stdout.split():
+        name = session.run(["xprop", "-id", wid, "_NET_WM_NAME"]).stdout
+        pid = session.run(["xdotool", "getwindowpid", wid]).stdout.strip()
+        if "Qt Selection Owner" not in name and pid.isdigit():
+            windows.append((wid, int(pid), name.split("=", 1)[-1].strip().strip('"')))
+    return windows
+
+
+def lintian(deb):
+    r = run(["lintian", "--fail-on", "error", "--display-level", ">=warning", deb])
+    tags = [line for line in r.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    for line in tags:
+        print("lintian:", line)
+    assert r.returncode == 0 and not any(t.startswith("E:") for t in tags), r.stdout + r.stderr
+    return tags
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--deb", required=True)
+    parser.add_argument("--build-binary", required=True, help="a build-tree skelvor")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    # Stopped from outside, it still removes what it installed.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("install test: stopped"))
+    if os.geteuid() != 0:
+        print("install test: skipped: needs root (it installs and removes the package)")
+        sys.exit(SKIP)
+    need("apt-get", "dpkg-query", "lintian", "gio", "appstreamcli", "man")
+    # Other checkouts on this machine may run the same test: one at a time.
+    lock = open("/run/lock/skelvor-install-test.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    if installed() and not os.environ.get("CI"):
+        print("install test: skipped: Skelvor is installed on this machine, and the test would "
+              "remove it (apt-get remove skelvor, or set CI=1, to run it)")
+        sys.exit(SKIP)
+
+    warnings = lintian(args.deb)
+    files = [line.split(None, 5)[5].lstrip(".") for line in
+             check(["dpkg-deb", "-c", args.deb]).splitlines()]
+    files = [f.split(" -> ")[0] for f in files if not f.endswith("/")]
+
+    check(APT + ["install", os.path.abspath(args.deb)], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    try:
+        assert installed()
+        for f in files:
+            assert os.path.exists(f), "not installed: " + f
+        version = check(["skelvor", "--version"], env=dict(os.environ, PATH=USER_PATH,
+                                                          SKELVOR_MIDI_DEVICE="none"))
+        assert re.fullmatch(r"Skelvor \d+(\.\d+)+\n", version), repr(version)
+        out = run(["appstreamcli", "validate", "--no-net",
+                   "/usr/share/metainfo/org.tolvane.skelvor.metainfo.xml"])
+        assert out.returncode == 0, out.stdout
+        out = run(["man", "--warnings", "6", "skelvor"], env=dict(os.environ, MANWIDTH="80"))
+        assert out.returncode == 0 and not out.stderr.strip(), out.stderr
+        assert "multithreaded drawing" in out.stdout
+
+        with Session(args.out) as s:
+            s.env["PATH"] = USER_PATH
+            skv = os.path.join(s.home, "game.skv")
+            with open(skv, "w") as f:
+                f.write("\n")
+            # The MIME lookup from the installed files alone: the user's data folder is empty.
+            assert not os.path.exists(os.path.join(s.env["XDG_DATA_HOME"], "mime"))
+            types = content_types(s, skv)
+            assert types == ("application/x-skelvor",) * 2, types
+            shown = menu(s)
+            assert shown["file"] == ENTRY and shown["shown"] == ["skelvor.desktop"], shown
+            assert shown["default"] == "skelvor.desktop", shown
+
+            # A Skelvor run from its build tree registers that binary for the user, and its
+            # entry hides the package's.
+            build = s.start(args.build_binary)
+            try:
+                build.window()
+                user_entry = os.path.join(s.env["XDG_DATA_HOME"], "applications/skelvor.desktop")
+                wait_for(lambda: os.path.exists(user_entry), what="the build's registration")
+                print("menu after a build-tree start:", menu(s))
+            finally:
+                build.process.terminate()
+                build.kill()
+
+            # The installed entry launched as a desktop launches it.
+            # What it starts keeps the output it inherits: give it none to hold open.
+            launched = subprocess.run(["gio", "launch", ENTRY], env=s.env, timeout=60,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            assert launched.returncode == 0, launched
+            windows = wait_for(lambda: skelvor_windows(s), timeout=60, what="the installed program's window")
+            wid, pid, caption = windows[0]
+            try:
+                assert os.readlink("/proc/%d/exe" % pid) == "/usr/games/skelvor", os.readlink("/proc/%d/exe" % pid)
+                assert caption == "Skelvor", caption
+                s.screenshot("installed.png")
+                # Its registration took the build's entry away: the menu shows the package's.
+                wait_for(lambda: not os.path.exists(user_entry), what="the build's entry to go")
+                shown = menu(s)
+                print("menu after the installed program's start:", shown)
+                assert shown["file"] == ENTRY, shown
+                assert shown["exec"].startswith("/usr/games/skelvor"), shown
+                assert shown["generic"] == "Multithreaded drawing game", shown
+                assert shown["shown"] == ["skelvor.desktop"], shown
+                assert content_types(s, skv) == ("application/x-skelvor",) * 2
+            finally:
+                os.kill(pid, 15)
+                wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
+                         open("/proc/%d/stat" % pid).read().split()[2] == "Z",
+                         timeout=30, what="the installed program to end")
+    finally:
+        check(APT + ["remove", "--purge", PACKAGE], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+    assert not installed()
+    left = [f for f in files if os.path.lexists(f)]
+    assert not left, "left after removal: %s" % left
+    found = check(["find", "/usr", "-name", "*skelvor*"]).split()
+    assert not found, "left under /usr after removal: %s" % found
+    print("install test: passed (lintian: %d warnings)" % len(warnings))
+
+
+if __name__ == "__main__":
+    main()

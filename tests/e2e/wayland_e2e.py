@@ -1,0 +1,82 @@
+"""The program natively under Wayland, in a headless Weston that the test starts: the caption,
+the menu bar, a game started from the menu with the runner and a globe on a screenshot that the
+compositor took, the game-over box, the Option dialog and the About box, Exit."""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import parse_args, wait_for  # noqa: E402
+from wayland import WaylandSession, field_colours  # noqa: E402
+
+TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+BLUE, WHITE = (0, 0, 255), (255, 255, 255)
+
+
+def gone(app, role, name):
+    return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
+
+
+def shot_of_a_game(s, app, frame, name):  # also used at scale 2
+    """Starts a game and takes a screenshot once the first globe turns; returns the play
+    field's colours and size."""
+    app.menu("Start")
+    wait_for(lambda: re.fullmatch("Globes Strat:" + TIME, app.caption(frame)), what="start caption")
+    wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(frame)), timeout=15, what="points caption")
+    time.sleep(0.3)  # the first globe's first frames
+    return field_colours(s.screenshot(name))
+
+
+def globe_pixels(found):
+    return sum(n for c, n in found.items() if c not in (BLUE, WHITE) and max(c) - min(c) > 40)
+
+
+def main():
+    args = parse_args()
+
+    with WaylandSession(args.out) as s:
+        app = s.start(args.binary)
+        try:
+            frame = app.window()
+            assert app.caption(frame) == "Skelvor", app.caption(frame)
+            bar = app.find("menu bar")
+            assert app.names("menu item", bar)[:4] == ["Exit", "Start", "Option...", "Help"], \
+                app.names("menu item", bar)
+
+            found, _ = shot_of_a_game(s, app, frame, "wayland-running.png")
+            assert found.get(BLUE, 0) >= 4, "no blue runner dot on the field"
+            assert globe_pixels(found) >= 500, "no globe on the field (%d)" % globe_pixels(found)
+
+            box = app.find("alert", "Skelvor", timeout=60)
+            labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
+            assert re.fullmatch(r"ゲームはオシマイ\n得点は \d+ だよん", "\n".join(labels)), labels
+            assert re.fullmatch("Globes Stop:" + TIME, app.caption(frame)), app.caption(frame)
+            app.press(app.find("push button", "OK", under=box))
+            app.find("menu item", "Start")
+
+            app.menu("Option...", opens_modal=True)
+            dialog = app.find("dialog", "Option")
+            combos = sorted(n.get_name() for n in app.nodes(dialog) if n.get_role_name() == "combo box")
+            assert combos == ["THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"], combos
+            s.screenshot("wayland-options.png")
+            app.press(app.find("push button", "Cancel", under=dialog))
+            wait_for(gone(app, "dialog", "Option"), what="the Option dialog to close")
+
+            app.menu("About Skelvor\tF1", opens_modal=True)
+            about = app.find("dialog", "About Drovanel")
+            assert "Skelvor - MultiThread sample" in app.names("label", about)
+            app.press(app.find("push button", "OK", under=about))
+            wait_for(gone(app, "dialog", "About Drovanel"), what="the About box to close")
+
+            app.menu("Exit")
+            assert app.wait_exit() == 0
+        finally:
+            app.kill()
+
+    print("e2e wayland: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
