@@ -121,7 +121,9 @@ struct ThreadName {
 // record while the process exits.
 struct Registry {
     std::mutex mutex;
-    std::vector<std::unique_ptr<Ring>> rings; // oldest first
+    // Oldest first. Shared with the thread that writes each one, which may still be ending (its
+    // thread-local destructor marks the ring ended) when the registry lets go of the ring.
+    std::vector<std::shared_ptr<Ring>> rings;
     std::map<long, ThreadName> names;
     std::uint64_t evicted = 0; // events of rings given up to stay within threadsKept
     Options options;
@@ -139,11 +141,12 @@ std::atomic<std::uint64_t> g_generation{0};
 // The calling thread's ring. Its destructor runs as the thread ends and lets the ring be given
 // up once the trace grows past its thread limit.
 struct LocalRing {
-    Ring* ring = nullptr;
+    Ring* ring = nullptr; // what owner holds, for the recording path
+    std::shared_ptr<Ring> owner;
     std::uint64_t generation = 0;
     long threadId = 0;
     ~LocalRing() {
-        if (ring && generation == g_generation.load(std::memory_order_acquire))
+        if (ring)
             ring->m_ended.store(true, std::memory_order_release);
     }
 };
@@ -200,8 +203,9 @@ void AttachThread() {
         r.evicted += (*ended)->Written();
         r.rings.erase(ended);
     }
-    auto ring = std::make_unique<Ring>(CurrentThreadId(), r.options.eventsPerThread);
+    auto ring = std::make_shared<Ring>(CurrentThreadId(), r.options.eventsPerThread);
     local.ring = ring.get();
+    local.owner = ring;
     local.generation = generation;
     r.rings.push_back(std::move(ring));
 }
