@@ -2,6 +2,7 @@
 # each folder includes only its own headers and those of the folders below it,
 #   app -> view -> threads, music, dialogs -> res -> platform,
 # and outside platform/ no header but the C++ standard library's, written without ".h".
+# And platform/ names no program: no string in it says the program's name.
 # The build already refuses such an include in a source file (each library sees only what it
 # links); this also covers headers that only a folder above includes.
 cmake_minimum_required(VERSION 3.25)
@@ -24,8 +25,15 @@ set(failures "")
 foreach(folder platform res threads music dialogs view app)
     file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(path ${files})
-        file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include")
         file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+        if(folder STREQUAL "platform")
+            file(STRINGS ${path} named REGEX "\"[^\"]*[Ss][Kk][Ee][Ll][Vv]")
+            foreach(line ${named})
+                string(STRIP "${line}" line)
+                string(APPEND failures "${name}: ${line} (platform/ names no program: the program passes its names in)\n")
+            endforeach()
+        endif()
+        file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include")
         foreach(line ${lines})
             if(line MATCHES "#[ \t]*include[ \t]*\"([^/\"]+)/")
                 if(NOT CMAKE_MATCH_1 IN_LIST allowed_${folder})
@@ -56,5 +64,5 @@ foreach(folder platform res threads music dialogs view app)
     endforeach()
 endforeach()
 if(failures)
-    message(FATAL_ERROR "Includes against the direction of the layers:\n${failures}")
+    message(FATAL_ERROR "Against the layers of the code:\n${failures}")
 endif()

@@ -46,8 +46,8 @@ protected:
     QComboBox* List(UINT id) const { return ControlOf<QComboBox>(Window(), id); }
     QPushButton* Button(UINT id) const { return ControlOf<QPushButton>(Window(), id); }
     QString CountText() const { return Count()->text(); }
-    void ClickOk() const { Button(IDOK)->click(); }
-    void ClickCancel() const { Button(IDCANCEL)->click(); }
+    void ClickOk() const { Press(Button(IDOK)); }
+    void ClickCancel() const { Press(Button(IDCANCEL)); }
 
     COptionDialog m_dialog;
 };
@@ -224,7 +224,7 @@ TEST_F(OptionDialogTest, TypingIntoAListsEditPartChangesNoValue) {
 
 TEST_F(OptionDialogTest, HelpShowsThePriorityWarningAndLeavesTheDialogOpen) {
     RunModal(m_dialog, [&] {
-        Button(IDC_PRIORITY_HELP)->click();
+        Press(Button(IDC_PRIORITY_HELP));
         EXPECT_TRUE(Window()->isVisible());
         ClickCancel();
     });
@@ -270,7 +270,7 @@ protected:
 };
 
 TEST_F(OptionCommandTest, OkTakesTheValuesIntoTheView) {
-    ChangeAllAndClose([](QWidget* dialog) { ControlOf<QPushButton>(dialog, IDOK)->click(); });
+    ChangeAllAndClose([](QWidget* dialog) { Press(ControlOf<QPushButton>(dialog, IDOK)); });
     EXPECT_EQ(View()->m_nMaxGlobes, 3);
     EXPECT_EQ(View()->m_nRunnerPriority, 15);
     EXPECT_EQ(View()->m_nGlobePriority, 15);
@@ -278,7 +278,7 @@ TEST_F(OptionCommandTest, OkTakesTheValuesIntoTheView) {
 
 TEST_F(OptionCommandTest, CancelEscapeAndTheCloseButtonKeepTheViewsValues) {
     const std::vector<std::function<void(QWidget*)>> closers = {
-        [](QWidget* dialog) { ControlOf<QPushButton>(dialog, IDCANCEL)->click(); },
+        [](QWidget* dialog) { Press(ControlOf<QPushButton>(dialog, IDCANCEL)); },
         [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); },
         [](QWidget* dialog) { dialog->close(); },
     };
@@ -295,11 +295,11 @@ TEST_F(OptionCommandTest, ARefusedCountKeepsTheViewsValuesUntilAValidOk) {
     WhileModal([&] { Command(ID_OPTION); },
                [&](QWidget* dialog) {
                    ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("11");
-                   ControlOf<QPushButton>(dialog, IDOK)->click();
+                   Press(ControlOf<QPushButton>(dialog, IDOK));
                    EXPECT_EQ(View()->m_nMaxGlobes, 8);
                    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
                    ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("10");
-                   ControlOf<QPushButton>(dialog, IDOK)->click();
+                   Press(ControlOf<QPushButton>(dialog, IDOK));
                });
     EXPECT_EQ(View()->m_nMaxGlobes, 10);
     ASSERT_EQ(m_boxes.size(), 1u);
@@ -318,7 +318,7 @@ TEST_F(OptionCommandTest, AHigherLimitLetsTheTimerAddGlobesToTheGameInProgress) 
     WhileModal([&] { Command(ID_OPTION); },
                [&](QWidget* dialog) {
                    ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("4");
-                   ControlOf<QPushButton>(dialog, IDOK)->click();
+                   Press(ControlOf<QPushButton>(dialog, IDOK));
                });
     EXPECT_TRUE(View()->IsRunning());
     tick(3);

@@ -9,7 +9,10 @@
 #include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -86,6 +89,31 @@ TEST_F(ViewTest, ACollisionEndsItsGameOnceWhileTheMainThreadIsHeldUp) {
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_FALSE(View()->IsRunning());
     EXPECT_EQ(StartStopText(), "&Start");
+}
+
+TEST_F(ViewTest, AStopPressedAsTheGameEndsByACollisionStartsNothing) {
+    Command(ID_STARTSTOP);
+    View()->StopAllThreads();
+    // The game-over box is a modal window, up while what was queued is delivered.
+    SetMessageBoxHook([this](const MessageBoxRequest& request) {
+        m_boxes.push_back(request);
+        QDialog box;
+        box.setModal(true);
+        box.show();
+        QCoreApplication::sendPostedEvents();
+        return IDOK;
+    });
+    QAction* stop = nullptr;
+    for (QAction* action : Frame()->Widget()->findChildren<QAction*>())
+        if (action->text() == "&Stop")
+            stop = action;
+    ASSERT_NE(stop, nullptr);
+    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, View()->m_lGame);
+    stop->trigger();
+    DrainMainThreadQueue();
+    EXPECT_FALSE(View()->IsRunning());
+    EXPECT_EQ(StartStopText(), "&Start");
+    EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 // Collision notices of a game that is over, as the runner posts them, and the menu's command.

@@ -203,8 +203,10 @@ void CDialog::ConnectNotifications() {
         CWnd* wnd = control->wnd.get();
         if (auto* button = qobject_cast<QPushButton*>(control->widget))
             control->connections.push_back(
-                QObject::connect(button, &QPushButton::clicked, m_dialog,
-                                 [this, id, wnd] { NotifyCommand(id, BN_CLICKED, wnd); }));
+                QObject::connect(button, &QPushButton::clicked, m_dialog, [this, id, wnd] {
+                    PostInputCommand(MAKEWPARAM(WORD(id), WORD(BN_CLICKED)),
+                                     reinterpret_cast<LPARAM>(wnd));
+                }));
         else if (auto* combo = qobject_cast<QComboBox*>(control->widget))
             control->connections.push_back(
                 QObject::connect(combo, &QComboBox::activated, m_dialog, [this, id, wnd, combo] {

@@ -1,5 +1,7 @@
 #include "platform/shell/RealtimeKit.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -35,7 +37,7 @@ bool IsSilence(const QDBusMessage& reply) {
 
 std::string UniqueConnectionName() {
     static std::atomic<int> s_count{0};
-    return "skelvor-realtimekit-" + std::to_string(s_count.fetch_add(1));
+    return GetProgramInfo().command.str() + "-realtimekit-" + std::to_string(s_count.fetch_add(1));
 }
 
 } // namespace

@@ -124,7 +124,7 @@ BOOL CFrameWnd::LoadFrame(UINT idResource, DWORD style, CWnd* parent, CCreateCon
     if (items) {
         m_menu = std::make_unique<CMenu>();
         m_menu->Build(widget->menuBar(), *items,
-                      [this](UINT id) { SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0); });
+                      [this](UINT id) { PostInputCommand(MAKEWPARAM(WORD(id), 0)); });
     }
     if (const auto* accels = module ? module->FindAccelerators(idResource) : nullptr) {
         for (const AcceleratorEntry& entry : *accels) {

@@ -269,8 +269,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
                 return FALSE;
             case ShellOpenChannel::HandOver::NoAnswer:
                 std::fprintf(stderr,
-                             "skelvor: the running instance did not answer; %s may not be open\n",
-                             info.m_strFileName.c_str());
+                             "%s: the running instance did not answer; %s may not be open\n",
+                             GetProgramInfo().command.c_str(), info.m_strFileName.c_str());
                 m_nExitCode = 1;
                 return FALSE;
             }

@@ -31,9 +31,17 @@ bool WindowBridge::event(QEvent* event) {
     if (event->type() == PostedMessageEvent::EventType()) {
         const auto* posted = static_cast<PostedMessageEvent*>(event);
         DeliverWhenFree([bridge = QPointer<WindowBridge>(this), message = posted->m_message,
-                         wParam = posted->m_wParam, lParam = posted->m_lParam] {
-            if (bridge)
-                bridge->m_wnd->SendMessage(message, wParam, lParam);
+                         wParam = posted->m_wParam, lParam = posted->m_lParam,
+                         fromInput = posted->m_fromInput, modalAtInput = posted->m_modalAtInput] {
+            if (!bridge)
+                return;
+            if (fromInput) {
+                const QWidget* modal = QApplication::activeModalWidget();
+                const QWidget* own = bridge->m_wnd->Widget();
+                if (modal && modal != modalAtInput && (!own || modal != own->window()))
+                    return;
+            }
+            bridge->m_wnd->SendMessage(message, wParam, lParam);
         });
         return true;
     }
@@ -96,6 +104,15 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     })
                ? TRUE
                : FALSE;
+}
+
+void CWnd::PostInputCommand(WPARAM wParam, LPARAM lParam) {
+    if (!m_bridge)
+        return;
+    auto* event = new PostedMessageEvent(WM_COMMAND, wParam, lParam);
+    event->m_fromInput = true;
+    event->m_modalAtInput = QApplication::activeModalWidget();
+    QCoreApplication::postEvent(m_bridge, event);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

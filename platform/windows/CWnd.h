@@ -31,6 +31,12 @@ public:
     // SendMessage. FALSE if the window is gone.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+    // Main thread: queues WM_COMMAND for this window from the user's input (a menu item, a
+    // button), so that the input's own handling (and an accessibility action) returns first.
+    // Dropped if by its turn a modal dialog or box has come up that is not this window: this
+    // window could not have taken the input then.
+    void PostInputCommand(WPARAM wParam, LPARAM lParam = 0);
+
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND: routes the command through OnCmdMsg.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);

@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <map>
 #include <set>
@@ -20,6 +22,10 @@ public:
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
+    // For a command of the user's input (CWnd::PostInputCommand): it came from input, and the
+    // modal window that was up when it did, if any.
+    bool m_fromInput = false;
+    QPointer<QWidget> m_modalAtInput;
 };
 
 class WindowBridge : public QObject {

@@ -16,7 +16,13 @@ HOLD_S = 1.5  # the X server stands still this long: some 30 runner steps
 
 
 def alerts(app):
-    return [n for n in app.nodes() if n.get_role_name() == "alert"]
+    """The message boxes shown; a box that closes while the tree is read is asked again."""
+    for _ in range(50):
+        try:
+            return [n for n in app.nodes() if n.get_role_name() == "alert"]
+        except Exception:
+            time.sleep(0.05)
+    raise AssertionError("the accessibility tree kept changing")
 
 
 def main():

@@ -72,7 +72,7 @@ def main():
             assert int(m.group(1)) >= shown, (m.group(1), shown)
             assert app.find("menu item", "Start")
             s.screenshot("game-over.png")
-            app.press(app.find("push button", "OK", under=box))
+            app.dismiss(box)
 
             # Exit while the runner and a globe are drawing.
             app.menu("Start")

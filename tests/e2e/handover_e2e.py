@@ -29,7 +29,8 @@ def alive(apps):
 
 def simultaneous_starts(s, binary, round_no):
     """Starts several instances with a file each at once: one window takes every file, the
-    other starts end with success, and the file-type registrations do not collide."""
+    other starts end with success, and nothing goes wrong on the way (the file-type
+    registrations collided once)."""
     files = []
     for i in range(AT_ONCE):
         files.append(os.path.join(s.home, "round%d-%d.skv" % (round_no, i)))
@@ -52,8 +53,10 @@ def simultaneous_starts(s, binary, round_no):
                 a.process.kill()
             _, err = a.process.communicate(timeout=10)
             errors.append(err)
+    # The registrations, among others, report on stderr what went wrong.
     for err in errors:
-        assert "failed" not in err and "No such file" not in err, "round %d: %s" % (round_no, err)
+        assert "skelvor: warning" not in err and "No such file" not in err, \
+            "round %d: %s" % (round_no, err)
 
 
 def main():
@@ -67,10 +70,7 @@ def main():
             missing = os.path.join(s.home, "missing.skv")
             second = s.start(args.binary, missing)
             try:
-                box, text = second.message_box("Skelvor")
-                assert missing in text, repr(text)
-                second.press(second.find("push button", "OK", under=box))
-                assert second.wait_exit() != 0
+                assert second.refused_file(missing) != 0
             finally:
                 second.kill()
             assert "alert" not in [n.get_role_name() for n in first.nodes()], \

@@ -170,23 +170,14 @@ class App:
     def names(self, role, under=None):
         return [n.get_name() for n in self.nodes(under) if n.get_role_name() == role]
 
-    def press(self, node, opens_modal=False):
-        """Presses a button or menu item. An action that opens a modal dialog or box answers only
-        once that closes, so then the call does not wait for the answer."""
-        Atspi = self.session.atspi()
+    def press(self, node):
+        """Presses a button or menu item. The action answers at once, before whatever it opens
+        (a modal dialog or box) is closed; a program whose action waits for that fails here,
+        at the accessibility bus's time-out."""
         action = node.get_action_iface() if hasattr(node, "get_action_iface") else node
         names = [action.get_action_name(i) for i in range(action.get_n_actions())]
         index = next((i for i, n in enumerate(names) if n in ("press", "click", "activate", "toggle", "Press")), 0)
-        if not opens_modal:
-            action.do_action(index)
-            return
-        Atspi.set_timeout(500, -1)
-        try:
-            action.do_action(index)
-        except Exception:
-            pass
-        finally:
-            Atspi.set_timeout(25000, -1)
+        action.do_action(index)
 
     def message_box(self, title):
         """The message box with that title, and its text."""
@@ -194,8 +185,26 @@ class App:
         labels = [n.get_name() for n in self.nodes(box) if n.get_role_name() == "label" and n.get_name()]
         return box, "\n".join(labels)
 
-    def menu(self, name, opens_modal=False):
-        self.press(self.find("menu item", name), opens_modal)
+    def dismiss(self, box):
+        """Presses OK in a message box and waits until it has closed."""
+        self.press(self.find("push button", "OK", under=box))
+
+        def closed():
+            try:
+                return not box.get_state_set().contains(self.session.atspi().StateType.SHOWING)
+            except Exception:
+                return True
+        wait_for(closed, what="the box to close")
+
+    def refused_file(self, path):
+        """Answers the box that says path cannot be opened; the program's exit status."""
+        box, text = self.message_box("Skelvor")
+        assert path in text, repr(text)
+        self.dismiss(box)
+        return self.wait_exit()
+
+    def menu(self, name):
+        self.press(self.find("menu item", name))
 
     def wait_exit(self, timeout=20):
         return self.process.wait(timeout)

@@ -14,7 +14,7 @@ import re
 import signal
 import subprocess
 import sys
-import time
+import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import SKIP, Session, need, wait_for  # noqa: E402
@@ -116,7 +116,8 @@ def main():
         sys.exit(SKIP)
     need("apt-get", "dpkg-query", "lintian", "gio", "appstreamcli", "man")
     # Other checkouts on this machine may run the same test: one at a time.
-    lock = open("/run/lock/skelvor-install-test.lock", "w")
+    lock_dir = "/run/lock" if os.path.isdir("/run/lock") else tempfile.gettempdir()
+    lock = open(os.path.join(lock_dir, "skelvor-install-test.lock"), "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
     if installed() and not os.environ.get("CI"):
         print("install test: skipped: Skelvor is installed on this machine, and the test would "

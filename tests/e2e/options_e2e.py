@@ -31,7 +31,7 @@ def text_of(Atspi, node):
 
 
 def open_option(app):
-    app.menu("Option...", opens_modal=True)
+    app.menu("Option...")
     return app.find("dialog", "Option")
 
 
@@ -63,18 +63,18 @@ def main():
                 assert wanted in buttons, buttons
             s.screenshot("options-dialog.png")
 
-            app.press(app.find("push button", "Help!", under=dialog), opens_modal=True)
+            app.press(app.find("push button", "Help!", under=dialog))
             box, text = app.message_box("Skelvor")
             assert text == HELP, repr(text)
-            app.press(app.find("push button", "OK", under=box))
+            app.dismiss(box)
             wait_for(gone(app, "alert", "Skelvor"), what="the warning to close")
 
             # A count out of range is refused and the dialog stays; a good one closes it.
             Atspi.EditableText.set_text_contents(count, "11")
-            app.press(app.find("push button", "OK", under=dialog), opens_modal=True)
+            app.press(app.find("push button", "OK", under=dialog))
             box, text = app.message_box("Skelvor")
             assert text == OUT_OF_RANGE, repr(text)
-            app.press(app.find("push button", "OK", under=box))
+            app.dismiss(box)
             wait_for(gone(app, "alert", "Skelvor"), what="the range message to close")
             assert app.find("dialog", "Option")
             Atspi.EditableText.set_text_contents(count, "5")
@@ -93,7 +93,7 @@ def main():
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the dialog to close")
 
-            app.menu("About Skelvor\tF1", opens_modal=True)
+            app.menu("About Skelvor\tF1")
             about = app.find("dialog", "About Drovanel")
             labels = [n for n in app.names("label", about) if n]
             assert labels[:3] == ["Skelvor - MultiThread sample", "Copyright (C) 2026 Tolvane",

@@ -32,13 +32,13 @@ def main():
             s.screenshot("shell-running.png")
             wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(wid)), timeout=15, what="points caption")
 
-            app.press(stop, opens_modal=True)
+            app.press(stop)
             box, text = app.message_box("Skelvor")
             m = re.fullmatch(r"ゲームはオシマイ\n得点は (\d+) だよん", text)
             assert m, repr(text)
             assert re.fullmatch("Globes Stop:" + TIME, app.caption(wid)), app.caption(wid)
             s.screenshot("shell-game-over.png")
-            app.press(app.find("push button", "OK", under=box))
+            app.dismiss(box)
             app.find("menu item", "Start")
 
             app.menu("Exit")
@@ -50,10 +50,7 @@ def main():
         missing = os.path.join(s.home, "missing.skv")
         app = s.start(args.binary, missing)
         try:
-            box, text = app.message_box("Skelvor")
-            assert missing in text, repr(text)
-            app.press(app.find("push button", "OK", under=box))
-            assert app.wait_exit() != 0
+            assert app.refused_file(missing) != 0
         finally:
             app.kill()
     print("e2e shell: all checks passed")

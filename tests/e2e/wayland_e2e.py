@@ -1,6 +1,7 @@
 """The program natively under Wayland, in a headless Weston that the test starts: the caption,
 the menu bar, a game started from the menu with the runner and a globe on a screenshot that the
-compositor took, the game-over box, the Option dialog and the About box, Exit."""
+compositor took, the game-over box, the Option dialog and the About box, Exit, and a file on the
+command line that cannot be opened."""
 
 import os
 import re
@@ -53,10 +54,10 @@ def main():
             labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
             assert re.fullmatch(r"ゲームはオシマイ\n得点は \d+ だよん", "\n".join(labels)), labels
             assert re.fullmatch("Globes Stop:" + TIME, app.caption(frame)), app.caption(frame)
-            app.press(app.find("push button", "OK", under=box))
+            app.dismiss(box)
             app.find("menu item", "Start")
 
-            app.menu("Option...", opens_modal=True)
+            app.menu("Option...")
             dialog = app.find("dialog", "Option")
             combos = sorted(n.get_name() for n in app.nodes(dialog) if n.get_role_name() == "combo box")
             assert combos == ["THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"], combos
@@ -64,7 +65,7 @@ def main():
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the Option dialog to close")
 
-            app.menu("About Skelvor\tF1", opens_modal=True)
+            app.menu("About Skelvor\tF1")
             about = app.find("dialog", "About Drovanel")
             assert "Skelvor - MultiThread sample" in app.names("label", about)
             app.press(app.find("push button", "OK", under=about))
@@ -75,6 +76,13 @@ def main():
         finally:
             app.kill()
 
+        # A file that cannot be opened: the error box, then a failed exit.
+        missing = os.path.join(s.home, "missing.skv")
+        app = s.start(args.binary, missing)
+        try:
+            assert app.refused_file(missing) != 0
+        finally:
+            app.kill()
     print("e2e wayland: all checks passed")
 
 

@@ -10,8 +10,14 @@ from harness import parse_args  # noqa: E402
 from wayland import WaylandSession  # noqa: E402
 from wayland_e2e import BLUE, globe_pixels, shot_of_a_game  # noqa: E402
 
-# The client area of the frame at scale 1, as the same screenshot measures it.
-FIELD = (640, 461)
+
+def logical_field(s, app, frame):
+    """The play field's size in logical pixels, from the accessibility tree: the frame less its
+    menu bar."""
+    window = s.atspi().CoordType.WINDOW
+    size = frame.get_extents(window)
+    bar = app.find("menu bar").get_extents(window)
+    return size.width, size.height - bar.height
 
 
 def main():
@@ -21,10 +27,11 @@ def main():
         app = s.start(args.binary)
         try:
             frame = app.window()
+            field = logical_field(s, app, frame)
             found2, field2 = shot_of_a_game(s, app, frame, "wayland-scale2.png")
             # Twice the size in device pixels: the 2x2 dot is a sharp 4x4 square, with no
             # pixels of blue blended into the white field around it.
-            assert abs(field2[0] - 2 * FIELD[0]) <= 8 and abs(field2[1] - 2 * FIELD[1]) <= 8, field2
+            assert abs(field2[0] - 2 * field[0]) <= 8 and abs(field2[1] - 2 * field[1]) <= 8, (field, field2)
             assert found2.get(BLUE, 0) >= 16 and found2[BLUE] % 16 == 0, found2.get(BLUE)
             blended = sum(n for (r, g, b), n in found2.items() if b == 255 and r == g and 0 < r < 255)
             assert blended == 0, "%d smoothed pixels at the dot" % blended

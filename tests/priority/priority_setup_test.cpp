@@ -58,7 +58,8 @@ int PolicyOf(long tid) {
 }
 
 // A thread's scheduling: policy and nice value.
-struct Scheduling {
+// Aligned as a whole so that std::atomic<Scheduling> is lock-free (no libatomic with clang).
+struct alignas(8) Scheduling {
     int policy;
     int nice;
     bool operator==(const Scheduling&) const = default;

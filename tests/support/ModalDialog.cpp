@@ -20,6 +20,12 @@ void ClearPendingQuit() {
 
 } // namespace
 
+void Press(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QCoreApplication::sendPostedEvents();
+}
+
 int RunModal(CDialog& dialog, const std::function<void()>& act) {
     ClearPendingQuit();
     QObject context; // no act after this call

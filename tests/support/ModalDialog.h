@@ -4,6 +4,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,10 @@ class CDialog;
 int RunModal(CDialog& dialog, const std::function<void()>& act);
 // Runs start(), which opens a modal dialog, with act(dialog window) called inside it.
 void WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act);
+
+// Clicks button as the user does and lets the press, which goes through the message queue,
+// reach its handler.
+void Press(QAbstractButton* button);
 
 // A control of an open dialog window by its id.
 template <class W> W* ControlOf(QWidget* dialog, UINT id) {

@@ -4,12 +4,33 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
+
+namespace {
+
+bool Accepts(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    path.copy(address.sun_path, path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+} // namespace
 
 PrivateBus::PrivateBus() : m_socket(m_dir.path().toStdString() + "/bus") {
     std::string address = "--address=" + Address();
@@ -25,9 +46,9 @@ PrivateBus::PrivateBus() : m_socket(m_dir.path().toStdString() + "/bus") {
     if (failed)
         return;
     m_pid = pid;
+    // The socket's file comes before the daemon listens on it: wait until it takes a connection.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    struct stat info {};
-    while (stat(m_socket.c_str(), &info) != 0) {
+    while (!Accepts(m_socket)) {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid || std::chrono::steady_clock::now() > end) {
             m_pid = 0;
