@@ -1,12 +1,21 @@
 // Plays real games on an off-screen view and prints how the drawing threads keep time: the
 // runner's step period and the globes' frame period against their nominal delays, how long each
-// step holds the drawing lock, the GUI thread's repaints, the process's CPU use, the runner's
-// step rate at low priorities while every core is busy, how long an idle runner takes to stop
-// then (with the idle level as this process sets it, and forced into the idle class), and the
-// longest stop of a game. Run it as an ordinary user to see what the levels do without privilege.
+// step holds the drawing lock, the GUI thread's repaints, the stop of a whole game, the process's
+// CPU use against the floor (bench/Floor.h) and with the music on, the runner's step rate at low
+// priorities while every core is busy, how long an idle runner takes to stop then (with the idle
+// level as this process sets it, and forced into the idle class), and the longest stop of a
+// played game, and what the trace costs; the steps are read from the trace. Run it as an
+// ordinary user to see what the levels do without privilege.
 //
-//   game_bench [--seconds N] [--priority-seconds M] [--busy-per-core K]   (defaults 20, 3, 2)
+//   game_bench [--seconds N] [--cpu-seconds C] [--stops S] [--priority-seconds M]
+//              [--busy-per-core K]                           (defaults 20, 10, 60, 3, 2)
+//
+// The music's share needs an output that opens (SKELVOR_MIDI_DEVICE as for the program; the
+// built-in synthesizer needs a sound server); without one that line says so.
 
+#include "bench/Floor.h"
+#include "music/CMidiPlayerHolder.h"
+#include "music/MusicThread.h"
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/CWinThread.h"
@@ -25,6 +34,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 #include <QThread>
 #include <QTimer>
@@ -36,7 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <limits>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -68,50 +78,80 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// The drawing steps as the trace holds them: each thread's locked draws, with the nominal sleep
-// before each.
-struct Steps {
-    std::vector<double> runnerHold, globeHold;     // microseconds
-    std::vector<double> runnerPeriod, globePeriod; // period between draws / nominal sleep
-    long runnerSteps = 0;
-    std::size_t events = 0;
-};
-
-bool IsDraw(const trace::Event& e) {
-    return e.site->role == trace::Role::LockHold;
+bool IsRunnerThread(const trace::ThreadEvents& t) {
+    return t.name == "runner";
 }
 
-// The steps of the drawing threads whose draws began in [from, to) on the trace's clock.
-Steps StepsOf(const trace::Snapshot& snapshot, std::int64_t from = 0,
-              std::int64_t to = std::numeric_limits<std::int64_t>::max()) {
-    Steps steps;
-    for (const trace::ThreadEvents& t : snapshot.threads) {
-        steps.events += t.events.size();
-        const bool runner = t.name == "runner";
-        if (!runner && t.name.rfind("globe ", 0) != 0)
-            continue;
-        std::int64_t lastDraw = -1;
-        long nominalMs = 0;
-        for (const trace::Event& e : t.events) {
-            if (e.start < from || e.start >= to)
+bool IsGlobeThread(const trace::ThreadEvents& t) {
+    return t.name.rfind("globe ", 0) == 0;
+}
+
+// The drawing steps as the trace holds them: each thread's locked draws, with the nominal sleep
+// before each. Main thread only.
+class Recorder {
+public:
+    // Only the steps from now on count.
+    void Reset() { m_from = trace::Now(); }
+    // A new game: the runner's delay is that of its runner from now on.
+    void Forget() { m_gameStart = trace::Now(); }
+    // The runner's steps since Reset.
+    long RunnerSteps() const {
+        long steps = 0;
+        for (const trace::ThreadEvents& t : trace::Take().threads)
+            if (IsRunnerThread(t))
+                for (const trace::Event& e : t.events)
+                    steps += e.site->role == trace::Role::LockHold && e.start >= m_from;
+        return steps;
+    }
+    // The nominal sleep of the current game's runner's latest step, 0 before its first.
+    int RunnerDelay() const {
+        std::int64_t latest = 0;
+        int delay = 0;
+        for (const trace::ThreadEvents& t : trace::Take().threads)
+            if (IsRunnerThread(t))
+                for (const trace::Event& e : t.events)
+                    if (IsSleep(e) && e.start >= m_gameStart && e.start >= latest) {
+                        latest = e.start;
+                        delay = int(e.arg0.Int());
+                    }
+        return delay;
+    }
+    // The figures of the steps since Reset, from snapshot.
+    void Collect(const trace::Snapshot& snapshot) {
+        for (const trace::ThreadEvents& t : snapshot.threads) {
+            m_events += t.events.size();
+            const bool runner = IsRunnerThread(t);
+            if (!runner && !IsGlobeThread(t))
                 continue;
-            if (e.site->phase == 'X' && std::strcmp(e.site->name, "sleep") == 0)
-                nominalMs = long(e.arg0.Int());
-            if (!IsDraw(e))
-                continue;
-            (runner ? steps.runnerHold : steps.globeHold).push_back(double(e.duration) / 1e3);
-            if (lastDraw >= 0 && nominalMs > 0)
-                (runner ? steps.runnerPeriod : steps.globePeriod)
-                    .push_back(double(e.start - lastDraw) / 1e6 / double(nominalMs));
-            lastDraw = e.start;
-            if (runner)
-                ++steps.runnerSteps;
+            std::int64_t lastDraw = -1;
+            long nominalMs = 0;
+            for (const trace::Event& e : t.events) {
+                if (e.start < m_from)
+                    continue;
+                if (IsSleep(e))
+                    nominalMs = long(e.arg0.Int());
+                if (e.site->role != trace::Role::LockHold)
+                    continue;
+                (runner ? m_runnerHold : m_globeHold).push_back(double(e.duration) / 1e3);
+                if (lastDraw >= 0 && nominalMs > 0)
+                    (runner ? m_runnerPeriod : m_globePeriod)
+                        .push_back(double(e.start - lastDraw) / 1e6 / double(nominalMs));
+                lastDraw = e.start;
+            }
         }
     }
-    return steps;
-}
 
-// What recording an event costs the recording thread, in nanoseconds: the mean of many.
+    std::vector<double> m_runnerHold, m_globeHold, m_runnerPeriod, m_globePeriod;
+    std::size_t m_events = 0;
+
+private:
+    static bool IsSleep(const trace::Event& e) { return std::strcmp(e.site->name, "sleep") == 0; }
+
+    std::int64_t m_from = 0;
+    std::int64_t m_gameStart = 0;
+};
+
+// What recording an event costs the recording thread, in nanoseconds: the median of five runs.
 double NanosecondsPerEvent() {
     static constexpr trace::Site kProbe{"probe", 'X', "n", trace::ArgKind::Int};
     constexpr int kEvents = 2'000'000;
@@ -209,9 +249,11 @@ void Steer(BenchView& view) {
     }
 }
 
-void KeepGameRunning(BenchView& view, int globes) {
-    if (!view.IsRunning())
+void KeepGameRunning(BenchView& view, Recorder& recorder, int globes) {
+    if (!view.IsRunning()) {
+        recorder.Forget();
         view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    }
     while (view.m_threads.GetCount() < 1 + globes)
         view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     view.m_nGlobes = view.m_nMaxGlobes; // no more from the timer
@@ -237,12 +279,24 @@ int Cores() {
 // forced into the idle class (what an ordinary user's process could not leave again).
 enum class Idle { AsSet, IdleClass };
 
-// Main thread. Starts a game whose runner stands still on an empty field.
-void StartStandingGame(BenchView& view, int priority, Idle idle) {
+// Runs the main thread's event loop, as the program does, for that long.
+void RunEventLoop(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Main thread. Starts a game whose runner stands still, with that many globes: nothing ends it,
+// and the runner speeds up to its fastest delay on its own.
+void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle idle,
+                       int globes = 0) {
+    recorder.Forget();
     view.m_nRunnerPriority = priority;
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
     view.m_dy = 0;
+    while (view.m_threads.GetCount() < 1 + globes)
+        view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     view.m_nGlobes = view.m_nMaxGlobes;
     if (idle == Idle::IdleClass && !view.m_threads.IsEmpty()) {
         sched_param none{};
@@ -250,16 +304,55 @@ void StartStandingGame(BenchView& view, int priority, Idle idle) {
     }
 }
 
-// The runner's steps per second at a priority, standing still on an empty field.
-double RunnerRate(BenchView& view, int priority, double seconds, Idle idle = Idle::AsSet) {
-    StartStandingGame(view, priority, idle);
-    // Let the delay settle at its floor first.
-    RunFor(0.5, [] {});
-    const std::int64_t from = trace::Now();
-    RunFor(seconds, [] {});
-    const std::int64_t to = trace::Now();
+// Main thread: until the runner steps at its fastest delay (false if it never did in time).
+bool AwaitFastestRunner(Recorder& recorder) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (recorder.RunnerDelay() != CRunnerThread::kFastestDelayMs) {
+        if (Clock::now() > deadline)
+            return false;
+        RunFor(0.01, [] {});
+    }
+    return true;
+}
+
+// The process's CPU seconds per wall second over a standing game at the runner's fastest.
+double GameCpu(BenchView& view, Recorder& recorder, double seconds) {
+    StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+    AwaitFastestRunner(recorder);
+    // Traced, as the whole run is: recording adds about 0.2 % (see the trace's figures).
+    const auto start = Clock::now();
+    const double cpu0 = CpuSeconds();
+    RunEventLoop(seconds);
+    const double cpu = CpuSeconds() - cpu0;
+    const double wall = Seconds(Clock::now() - start);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    return double(StepsOf(trace::Take(), from, to).runnerSteps) / (double(to - from) / 1e9);
+    return cpu / wall;
+}
+
+// The music thread started again, on the player's device or (withDevice false) silent, as
+// without one.
+void RestartMusic(std::unique_ptr<CMidiPlayerHolder>& holder, bool withDevice) {
+    StopMusic();
+    WaitForMusicThreads(INFINITE);
+    holder.reset();
+    if (withDevice)
+        holder = std::make_unique<CMidiPlayerHolder>();
+    StartMusic(holder ? holder->Player() : nullptr);
+}
+
+// The runner's steps per second at a priority, standing still on an empty field, timed once its
+// delay has reached its floor; steps is how many were timed.
+double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds, long& steps,
+                  Idle idle = Idle::AsSet) {
+    StartStandingGame(view, recorder, priority, idle);
+    AwaitFastestRunner(recorder);
+    const long before = recorder.RunnerSteps();
+    const auto start = Clock::now();
+    RunFor(seconds, [] {});
+    steps = recorder.RunnerSteps() - before;
+    const double rate = double(steps) / Seconds(Clock::now() - start);
+    view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    return rate;
 }
 
 struct StopTimes {
@@ -269,11 +362,11 @@ struct StopTimes {
 };
 
 // Main thread. Times the stops of games with an idle runner that has run for a while.
-StopTimes IdleStops(BenchView& view, Idle idle, int rounds) {
+StopTimes IdleStops(BenchView& view, Recorder& recorder, Idle idle, int rounds) {
     std::vector<double> ms;
     const char* runnerClass = "?";
     for (int i = 0; i < rounds; ++i) {
-        StartStandingGame(view, THREAD_PRIORITY_IDLE, idle);
+        StartStandingGame(view, recorder, THREAD_PRIORITY_IDLE, idle);
         RunFor(0.3, [] {});
         if (!view.m_threads.IsEmpty()) {
             const auto tid = pid_t(view.m_threads.GetHead()->ThreadId());
@@ -292,11 +385,17 @@ StopTimes IdleStops(BenchView& view, Idle idle, int rounds) {
 
 int main(int argc, char** argv) {
     double seconds = 20;
+    double cpuSeconds = 10;
+    int stops = 60;
     double prioritySeconds = 3;
     int busyPerCore = 2;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cpu-seconds"))
+            cpuSeconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--stops"))
+            stops = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--priority-seconds"))
             prioritySeconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--busy-per-core"))
@@ -323,6 +422,8 @@ int main(int argc, char** argv) {
         return IDOK;
     });
 
+    trace::Start();
+    Recorder recorder;
     auto* view = new BenchView;
     view->Create(nullptr, nullptr);
     view->Widget()->resize(kWidth, kHeight);
@@ -330,57 +431,82 @@ int main(int argc, char** argv) {
     RunFor(0.2, [] {});
     view->m_nMaxGlobes = kGlobes;
 
-    // A game with ten globes, steered around the obstacles, restarted when it ends: first with
-    // tracing off, then on, which the figures below come from.
-    double cpuPerWall[2] = {0, 0};
-    double wall = 0;
-    std::uint64_t presents = 0;
-    for (const bool tracing : {false, true}) {
-        if (tracing)
-            trace::Start();
-        const auto wallStart = Clock::now();
-        const double cpuStart = CpuSeconds();
-        const auto presentsStart = ViewWidget::PresentCount();
-        RunFor(seconds, [&] {
-            KeepGameRunning(*view, kGlobes);
-            Steer(*view);
-        });
-        if (view->IsRunning())
-            view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-        wall = Seconds(Clock::now() - wallStart);
-        cpuPerWall[tracing] = (CpuSeconds() - cpuStart) / wall;
-        presents = ViewWidget::PresentCount() - presentsStart;
-    }
+    // A game with ten globes, steered around the obstacles, restarted when it ends.
+    const auto wallStart = Clock::now();
+    const auto presentsStart = ViewWidget::PresentCount();
+    RunFor(seconds, [&] {
+        KeepGameRunning(*view, recorder, kGlobes);
+        Steer(*view);
+    });
+    const double wall = Seconds(Clock::now() - wallStart);
+    const auto presents = ViewWidget::PresentCount() - presentsStart;
+    if (view->IsRunning())
+        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     const int games = view->m_games;
     const auto takeStart = Clock::now();
     const trace::Snapshot snapshot = trace::Take();
     const auto takeEnd = Clock::now();
     const std::string json = trace::ToJson(snapshot, 1);
     const auto jsonEnd = Clock::now();
-    const Steps steps = StepsOf(snapshot);
+    recorder.Collect(snapshot);
 
     std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
                 realGlobes ? "real" : "stand-in", kGlobes, wall, games);
     std::printf("runner step period / nominal delay: median %.3f, p99 %.3f (%zu steps)\n",
-                Percentile(steps.runnerPeriod, 0.5), Percentile(steps.runnerPeriod, 0.99),
-                steps.runnerPeriod.size());
+                Percentile(recorder.m_runnerPeriod, 0.5), Percentile(recorder.m_runnerPeriod, 0.99),
+                recorder.m_runnerPeriod.size());
     std::printf("globe frame period / 50 ms:         median %.3f, p99 %.3f (%zu frames)\n",
-                Percentile(steps.globePeriod, 0.5), Percentile(steps.globePeriod, 0.99),
-                steps.globePeriod.size());
+                Percentile(recorder.m_globePeriod, 0.5), Percentile(recorder.m_globePeriod, 0.99),
+                recorder.m_globePeriod.size());
     std::printf("lock hold per runner step: median %.1f us, p99 %.1f us\n",
-                Percentile(steps.runnerHold, 0.5), Percentile(steps.runnerHold, 0.99));
+                Percentile(recorder.m_runnerHold, 0.5), Percentile(recorder.m_runnerHold, 0.99));
     std::printf("lock hold per globe step:  median %.1f us, p99 %.1f us\n",
-                Percentile(steps.globeHold, 0.5), Percentile(steps.globeHold, 0.99));
+                Percentile(recorder.m_globeHold, 0.5), Percentile(recorder.m_globeHold, 0.99));
     std::printf("repaints per second: %.1f\n", double(presents) / wall);
-    std::printf("CPU seconds per wall second: %.4f with tracing off, %.4f on (%+.1f %%)\n",
-                cpuPerWall[0], cpuPerWall[1],
-                cpuPerWall[0] > 0 ? 100 * (cpuPerWall[1] / cpuPerWall[0] - 1) : 0.0);
     const double perEvent = NanosecondsPerEvent();
-    const double eventsPerSecond = double(steps.events) / wall;
-    std::printf("trace: %.1f ns per event, %.0f events per second in the game: %.4f CPU "
-                "seconds per wall second, %.2f %% of the game's CPU\n",
-                perEvent, eventsPerSecond, perEvent * eventsPerSecond / 1e9,
-                cpuPerWall[0] > 0 ? 100 * perEvent * eventsPerSecond / 1e9 / cpuPerWall[0] : 0.0);
+    const double eventsPerSecond = double(recorder.m_events) / wall;
+    std::printf("trace: %.1f ns per event, %.0f events per second in the game: %.4f CPU seconds "
+                "per wall second\n",
+                perEvent, eventsPerSecond, perEvent * eventsPerSecond / 1e9);
+    std::printf("trace file of %zu events (%zu bytes): copied in %.1f ms, formatted in %.1f ms\n",
+                recorder.m_events, json.size(),
+                std::chrono::duration<double, std::milli>(takeEnd - takeStart).count(),
+                std::chrono::duration<double, std::milli>(jsonEnd - takeEnd).count());
+    std::printf("longest stop of a played game: %.1f ms (%d stops)\n",
+                std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
+                view->m_games);
+    std::fflush(stdout);
+
+    // The stop of a whole game: runner and ten globes, each caught somewhere in its step.
+    std::vector<double> stopMs;
+    for (int k = 0; k < stops; ++k) {
+        StartStandingGame(*view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+        RunEventLoop(0.1 + 0.2 * (k % 7) / 6.0);
+        const auto start = Clock::now();
+        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        stopMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("stop of a game with %d globes: median %.1f ms, p99 %.1f ms, max %.1f ms (%d "
+                "stops)\n",
+                kGlobes, Percentile(stopMs, 0.5), Percentile(stopMs, 0.99),
+                stopMs.empty() ? 0.0 : *std::max_element(stopMs.begin(), stopMs.end()), stops);
+    std::fflush(stdout);
+
+    // CPU: a standing game at the runner's fastest, the main thread in its event loop as in the
+    // program; silent, then with the music on its device, in turns.
+    std::unique_ptr<CMidiPlayerHolder> music;
+    RestartMusic(music, true);
+    const bool musicPlays = music->Player() != nullptr;
+    double silent = 0, withMusic = 0;
+    for (int round = 0; round < 2; ++round) {
+        RestartMusic(music, false);
+        silent += GameCpu(*view, recorder, cpuSeconds / 2) / 2;
+        if (musicPlays) {
+            RestartMusic(music, true);
+            withMusic += GameCpu(*view, recorder, cpuSeconds / 2) / 2;
+        }
+    }
+    RestartMusic(music, false);
 
     // Every core busy inside this process: the runner's step rate by priority.
     const int cores = Cores();
@@ -392,24 +518,27 @@ int main(int argc, char** argv) {
             while (busy.load(std::memory_order_relaxed))
                 n = n + 1;
         });
-    const double normal = RunnerRate(*view, THREAD_PRIORITY_NORMAL, prioritySeconds);
-    const double lowest = RunnerRate(*view, THREAD_PRIORITY_LOWEST, prioritySeconds);
-    const double idle = RunnerRate(*view, THREAD_PRIORITY_IDLE, prioritySeconds);
-    const double idleClass =
-        RunnerRate(*view, THREAD_PRIORITY_IDLE, prioritySeconds, Idle::IdleClass);
+    recorder.Reset();
+    long normalSteps = 0, lowestSteps = 0, idleSteps = 0, idleClassSteps = 0;
+    const double normal =
+        RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds, normalSteps);
+    const double lowest =
+        RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds, lowestSteps);
+    const double idle =
+        RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds, idleSteps);
+    const double idleClass = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds,
+                                        idleClassSteps, Idle::IdleClass);
     constexpr int kStops = 10;
-    const StopTimes stopAsSet = IdleStops(*view, Idle::AsSet, kStops);
-    const StopTimes stopIdleClass = IdleStops(*view, Idle::IdleClass, kStops);
+    const StopTimes stopAsSet = IdleStops(*view, recorder, Idle::AsSet, kStops);
+    const StopTimes stopIdleClass = IdleStops(*view, recorder, Idle::IdleClass, kStops);
     busy = false;
     for (auto& t : burners)
         t.join();
-    std::printf("trace file of %zu events (%zu bytes): copied in %.1f ms, formatted in %.1f ms\n",
-                steps.events, json.size(),
-                std::chrono::duration<double, std::milli>(takeEnd - takeStart).count(),
-                std::chrono::duration<double, std::milli>(jsonEnd - takeEnd).count());
-    std::printf("with %d busy threads on %d cores: runner steps/s NORMAL %.1f, LOWEST %.1f, "
-                "IDLE %.1f\n",
-                cores * busyPerCore, cores, normal, lowest, idle);
+    std::printf("with %d busy threads on %d cores, from the runner's fastest delay on: runner "
+                "steps/s NORMAL %.1f (%ld steps), LOWEST %.1f (%ld), IDLE %.1f (%ld), IDLE "
+                "forced into SCHED_IDLE %.1f (%ld)\n",
+                cores * busyPerCore, cores, normal, normalSteps, lowest, lowestSteps, idle,
+                idleSteps, idleClass, idleClassSteps);
     std::printf("runner rate LOWEST / NORMAL: %.3f\n", normal > 0 ? lowest / normal : 0.0);
     std::printf("runner rate IDLE / NORMAL:   %.3f (IDLE as set: %s)\n",
                 normal > 0 ? idle / normal : 0.0, stopAsSet.runnerClass);
@@ -421,11 +550,21 @@ int main(int argc, char** argv) {
     std::printf("stop of an idle runner under that load, forced into SCHED_IDLE: median %.1f ms, "
                 "max %.1f ms (%d stops)\n",
                 stopIdleClass.medianMs, stopIdleClass.maxMs, kStops);
-    std::printf("longest stop of a game: %.1f ms (%d stops)\n",
-                std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
-                view->m_games);
     std::printf("message boxes: %d\n", boxes.load());
 
     view->DestroyWindow();
+    music.reset();
+
+    // The floor last, with nothing of the game left running.
+    const FloorFigures floor = RunFloor(kGlobes, cpuSeconds / 2);
+    std::printf("CPU seconds per wall second, %d globes, runner at its fastest: game %.4f, floor "
+                "%.4f; game / floor %.2f\n",
+                kGlobes, silent, floor.cpuPerSecond,
+                floor.cpuPerSecond > 0 ? silent / floor.cpuPerSecond : 0.0);
+    if (musicPlays)
+        std::printf("with the music: game %.4f; with / without %.2f\n", withMusic,
+                    silent > 0 ? withMusic / silent : 0.0);
+    else
+        std::printf("with the music: no MIDI output opened, not measured\n");
     return 0;
 }

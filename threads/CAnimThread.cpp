@@ -43,7 +43,7 @@ BOOL CAnimThread::InitInstance() {
 }
 
 void CAnimThread::Step() {
-    SleepBeforeStep(kFrameMs);
+    SleepUnlessStopped(kFrameMs);
     std::vector<CString> errors;
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Frame);

@@ -1,6 +1,7 @@
 #include "threads/CGDIThread.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "res/Resource.h"
@@ -41,6 +42,13 @@ BOOL CGDIThread::InitInstance() {
         Step();
     m_dc.Detach();
     return FALSE;
+}
+
+void CGDIThread::SleepUnlessStopped(DWORD milliseconds) const {
+    static constexpr trace::Site kSleep{"sleep", 'X', "ms", trace::ArgKind::Int};
+    const std::int64_t start = trace::SpanStart();
+    WaitForSingleObject(m_hKillEvent, milliseconds);
+    trace::SpanEnd(kSleep, start, long(milliseconds));
 }
 
 void CGDIThread::Delete() {

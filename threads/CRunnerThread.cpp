@@ -32,7 +32,7 @@ BOOL CRunnerThread::InitInstance() {
 }
 
 void CRunnerThread::Step() {
-    SleepBeforeStep(m_nDelay);
+    SleepUnlessStopped(DWORD(m_nDelay));
 
     COLORREF landed = CLR_INVALID;
     LONG points = 0;
@@ -64,6 +64,6 @@ void CRunnerThread::Step() {
         trace::Mark(kCollision, x, y);
         MessageBeep(0);
         m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
-        Sleep(kAfterCollisionMs);
+        SleepUnlessStopped(kAfterCollisionMs);
     }
 }

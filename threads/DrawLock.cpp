@@ -6,7 +6,6 @@ namespace {
 constexpr trace::Site kWait{"wait for lock",      'X',     nullptr,
                             trace::ArgKind::None, nullptr, trace::ArgKind::None,
                             trace::Role::LockWait};
-constexpr trace::Site kSleep{"sleep", 'X', "ms", trace::ArgKind::Int};
 // The span the lock is held: the step's update and drawing up to its flush.
 constexpr trace::Site kDrawPoints{"draw",
                                   'X',
@@ -41,10 +40,4 @@ DrawLockGuard::~DrawLockGuard() {
     if (trace::On())
         trace::Record(m_shows == Shows::Points ? kDrawPoints : kDrawFrame, m_locked,
                       released - m_locked, m_value);
-}
-
-void SleepBeforeStep(int ms) {
-    const std::int64_t start = trace::SpanStart();
-    Sleep(DWORD(ms));
-    trace::SpanEnd(kSleep, start, ms);
 }

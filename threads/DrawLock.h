@@ -33,6 +33,3 @@ private:
     long m_value = 0;
     std::int64_t m_locked = 0; // when the lock was had, with tracing on
 };
-
-// Drawing thread, no lock: sleeps before a step, in the trace as the step's sleep.
-void SleepBeforeStep(int ms);

@@ -32,6 +32,7 @@ private:
     void SchedulePresent();
     void Present();
     void PaintSurface(QPaintEvent* event);
+    qint64 FrameMs() const;
 
     CView* m_view;
     WindowSurface m_surface;
