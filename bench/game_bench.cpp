@@ -1,12 +1,20 @@
 // Plays real games on an off-screen view and prints how the drawing threads keep time: the
 // runner's step period and the globes' frame period against their nominal delays, how long each
-// step holds the drawing lock, the GUI thread's repaints, the process's CPU use, the runner's
-// step rate at low priorities while every core is busy, how long an idle runner takes to stop
-// then (with the idle level as this process sets it, and forced into the idle class), and the
-// longest stop of a game. Run it as an ordinary user to see what the levels do without privilege.
+// step holds the drawing lock, the GUI thread's repaints, the stop of a whole game, the process's
+// CPU use against the floor (bench/Floor.h) and with the music on, the runner's step rate at low
+// priorities while every core is busy, how long an idle runner takes to stop then (with the idle
+// level as this process sets it, and forced into the idle class), and the longest stop of a
+// played game. Run it as an ordinary user to see what the levels do without privilege.
 //
-//   game_bench [--seconds N] [--priority-seconds M] [--busy-per-core K]   (defaults 20, 3, 2)
+//   game_bench [--seconds N] [--cpu-seconds C] [--stops S] [--priority-seconds M]
+//              [--busy-per-core K]                           (defaults 20, 10, 60, 3, 2)
+//
+// The music's share needs an output that opens (SKELVOR_MIDI_DEVICE as for the program; the
+// built-in synthesizer needs a sound server); without one that line says so.
 
+#include "bench/Floor.h"
+#include "music/CMidiPlayerHolder.h"
+#include "music/MusicThread.h"
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/CWinThread.h"
@@ -23,6 +31,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 #include <QThread>
 #include <QTimer>
@@ -35,6 +44,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <sys/resource.h>
@@ -82,8 +92,10 @@ public:
             (runner ? m_runnerPeriod : m_globePeriod).push_back(period / delayMs);
             it->second = locked;
         }
-        if (runner)
+        if (runner) {
             ++m_runnerSteps;
+            m_runnerDelay.store(delayMs, std::memory_order_relaxed);
+        }
     }
     // Main thread, between games: thread objects may be reused at the same address.
     void Forget() {
@@ -108,6 +120,7 @@ public:
     std::map<const CGDIThread*, Clock::time_point> m_last;
     std::vector<double> m_runnerHold, m_globeHold, m_runnerPeriod, m_globePeriod;
     long m_runnerSteps = 0;
+    std::atomic<int> m_runnerDelay{0}; // the last runner step's delay
 };
 
 // The play field view with each Start/Stop that ends a game timed.
@@ -220,12 +233,25 @@ int Cores() {
 // forced into the idle class (what an ordinary user's process could not leave again).
 enum class Idle { AsSet, IdleClass };
 
-// Main thread. Starts a game whose runner stands still on an empty field.
-void StartStandingGame(BenchView& view, int priority, Idle idle) {
+// Runs the main thread's event loop, as the program does, for that long.
+void RunEventLoop(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Main thread. Starts a game whose runner stands still, with that many globes: nothing ends it,
+// and the runner speeds up to its fastest delay on its own.
+void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle idle,
+                       int globes = 0) {
+    recorder.Forget();
+    recorder.m_runnerDelay = 0;
     view.m_nRunnerPriority = priority;
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
     view.m_dy = 0;
+    while (view.m_threads.GetCount() < 1 + globes)
+        view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     view.m_nGlobes = view.m_nMaxGlobes;
     if (idle == Idle::IdleClass && !view.m_threads.IsEmpty()) {
         sched_param none{};
@@ -233,16 +259,55 @@ void StartStandingGame(BenchView& view, int priority, Idle idle) {
     }
 }
 
-// The runner's steps per second at a priority, standing still on an empty field.
-double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds,
+// Main thread: until the runner steps at its fastest delay (false if it never did in time).
+bool AwaitFastestRunner(Recorder& recorder) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (recorder.m_runnerDelay.load() != CRunnerThread::kFastestDelayMs) {
+        if (Clock::now() > deadline)
+            return false;
+        RunFor(0.01, [] {});
+    }
+    return true;
+}
+
+// The process's CPU seconds per wall second over a standing game at the runner's fastest.
+double GameCpu(BenchView& view, Recorder& recorder, double seconds) {
+    StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+    AwaitFastestRunner(recorder);
+    // Unwatched: what the program costs, not what its measuring does.
+    CGDIThread::SetStepObserver(nullptr);
+    const auto start = Clock::now();
+    const double cpu0 = CpuSeconds();
+    RunEventLoop(seconds);
+    const double cpu = CpuSeconds() - cpu0;
+    const double wall = Seconds(Clock::now() - start);
+    CGDIThread::SetStepObserver(&recorder);
+    view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    return cpu / wall;
+}
+
+// The music thread started again, on the player's device or (withDevice false) silent, as
+// without one.
+void RestartMusic(std::unique_ptr<CMidiPlayerHolder>& holder, bool withDevice) {
+    StopMusic();
+    WaitForMusicThreads(INFINITE);
+    holder.reset();
+    if (withDevice)
+        holder = std::make_unique<CMidiPlayerHolder>();
+    StartMusic(holder ? holder->Player() : nullptr);
+}
+
+// The runner's steps per second at a priority, standing still on an empty field, timed once its
+// delay has reached its floor; steps is how many were timed.
+double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seconds, long& steps,
                   Idle idle = Idle::AsSet) {
-    StartStandingGame(view, priority, idle);
-    // Let the delay settle at its floor first.
-    RunFor(0.5, [] {});
+    StartStandingGame(view, recorder, priority, idle);
+    AwaitFastestRunner(recorder);
     const long before = recorder.RunnerSteps();
     const auto start = Clock::now();
     RunFor(seconds, [] {});
-    const double rate = double(recorder.RunnerSteps() - before) / Seconds(Clock::now() - start);
+    steps = recorder.RunnerSteps() - before;
+    const double rate = double(steps) / Seconds(Clock::now() - start);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     return rate;
 }
@@ -254,11 +319,11 @@ struct StopTimes {
 };
 
 // Main thread. Times the stops of games with an idle runner that has run for a while.
-StopTimes IdleStops(BenchView& view, Idle idle, int rounds) {
+StopTimes IdleStops(BenchView& view, Recorder& recorder, Idle idle, int rounds) {
     std::vector<double> ms;
     const char* runnerClass = "?";
     for (int i = 0; i < rounds; ++i) {
-        StartStandingGame(view, THREAD_PRIORITY_IDLE, idle);
+        StartStandingGame(view, recorder, THREAD_PRIORITY_IDLE, idle);
         RunFor(0.3, [] {});
         if (!view.m_threads.IsEmpty()) {
             const auto tid = pid_t(view.m_threads.GetHead()->ThreadId());
@@ -277,11 +342,17 @@ StopTimes IdleStops(BenchView& view, Idle idle, int rounds) {
 
 int main(int argc, char** argv) {
     double seconds = 20;
+    double cpuSeconds = 10;
+    int stops = 60;
     double prioritySeconds = 3;
     int busyPerCore = 2;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cpu-seconds"))
+            cpuSeconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--stops"))
+            stops = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--priority-seconds"))
             prioritySeconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--busy-per-core"))
@@ -319,14 +390,12 @@ int main(int argc, char** argv) {
 
     // A game with ten globes, steered around the obstacles, restarted when it ends.
     const auto wallStart = Clock::now();
-    const double cpuStart = CpuSeconds();
     const auto presentsStart = ViewWidget::PresentCount();
     RunFor(seconds, [&] {
         KeepGameRunning(*view, recorder, kGlobes);
         Steer(*view);
     });
     const double wall = Seconds(Clock::now() - wallStart);
-    const double cpu = CpuSeconds() - cpuStart;
     const auto presents = ViewWidget::PresentCount() - presentsStart;
     if (view->IsRunning())
         view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
@@ -345,7 +414,41 @@ int main(int argc, char** argv) {
     std::printf("lock hold per globe step:  median %.1f us, p99 %.1f us\n",
                 Percentile(recorder.m_globeHold, 0.5), Percentile(recorder.m_globeHold, 0.99));
     std::printf("repaints per second: %.1f\n", double(presents) / wall);
-    std::printf("CPU seconds per wall second: %.3f\n", cpu / wall);
+    std::printf("longest stop of a played game: %.1f ms (%d stops)\n",
+                std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
+                view->m_games);
+    std::fflush(stdout);
+
+    // The stop of a whole game: runner and ten globes, each caught somewhere in its step.
+    std::vector<double> stopMs;
+    for (int k = 0; k < stops; ++k) {
+        StartStandingGame(*view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+        RunEventLoop(0.1 + 0.2 * (k % 7) / 6.0);
+        const auto start = Clock::now();
+        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        stopMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("stop of a game with %d globes: median %.1f ms, p99 %.1f ms, max %.1f ms (%d "
+                "stops)\n",
+                kGlobes, Percentile(stopMs, 0.5), Percentile(stopMs, 0.99),
+                stopMs.empty() ? 0.0 : *std::max_element(stopMs.begin(), stopMs.end()), stops);
+    std::fflush(stdout);
+
+    // CPU: a standing game at the runner's fastest, the main thread in its event loop as in the
+    // program; silent, then with the music on its device, in turns.
+    std::unique_ptr<CMidiPlayerHolder> music;
+    RestartMusic(music, true);
+    const bool musicPlays = music->Player() != nullptr;
+    double silent = 0, withMusic = 0;
+    for (int round = 0; round < 2; ++round) {
+        RestartMusic(music, false);
+        silent += GameCpu(*view, recorder, cpuSeconds / 2) / 2;
+        if (musicPlays) {
+            RestartMusic(music, true);
+            withMusic += GameCpu(*view, recorder, cpuSeconds / 2) / 2;
+        }
+    }
+    RestartMusic(music, false);
 
     // Every core busy inside this process: the runner's step rate by priority.
     const int cores = Cores();
@@ -358,20 +461,26 @@ int main(int argc, char** argv) {
                 n = n + 1;
         });
     recorder.Reset();
-    const double normal = RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds);
-    const double lowest = RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds);
-    const double idle = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds);
-    const double idleClass =
-        RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds, Idle::IdleClass);
+    long normalSteps = 0, lowestSteps = 0, idleSteps = 0, idleClassSteps = 0;
+    const double normal =
+        RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds, normalSteps);
+    const double lowest =
+        RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds, lowestSteps);
+    const double idle =
+        RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds, idleSteps);
+    const double idleClass = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds,
+                                        idleClassSteps, Idle::IdleClass);
     constexpr int kStops = 10;
-    const StopTimes stopAsSet = IdleStops(*view, Idle::AsSet, kStops);
-    const StopTimes stopIdleClass = IdleStops(*view, Idle::IdleClass, kStops);
+    const StopTimes stopAsSet = IdleStops(*view, recorder, Idle::AsSet, kStops);
+    const StopTimes stopIdleClass = IdleStops(*view, recorder, Idle::IdleClass, kStops);
     busy = false;
     for (auto& t : burners)
         t.join();
-    std::printf("with %d busy threads on %d cores: runner steps/s NORMAL %.1f, LOWEST %.1f, "
-                "IDLE %.1f\n",
-                cores * busyPerCore, cores, normal, lowest, idle);
+    std::printf("with %d busy threads on %d cores, from the runner's fastest delay on: runner "
+                "steps/s NORMAL %.1f (%ld steps), LOWEST %.1f (%ld), IDLE %.1f (%ld), IDLE "
+                "forced into SCHED_IDLE %.1f (%ld)\n",
+                cores * busyPerCore, cores, normal, normalSteps, lowest, lowestSteps, idle,
+                idleSteps, idleClass, idleClassSteps);
     std::printf("runner rate LOWEST / NORMAL: %.3f\n", normal > 0 ? lowest / normal : 0.0);
     std::printf("runner rate IDLE / NORMAL:   %.3f (IDLE as set: %s)\n",
                 normal > 0 ? idle / normal : 0.0, stopAsSet.runnerClass);
@@ -383,12 +492,22 @@ int main(int argc, char** argv) {
     std::printf("stop of an idle runner under that load, forced into SCHED_IDLE: median %.1f ms, "
                 "max %.1f ms (%d stops)\n",
                 stopIdleClass.medianMs, stopIdleClass.maxMs, kStops);
-    std::printf("longest stop of a game: %.1f ms (%d stops)\n",
-                std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
-                view->m_games);
     std::printf("message boxes: %d\n", boxes.load());
 
     CGDIThread::SetStepObserver(nullptr);
     view->DestroyWindow();
+    music.reset();
+
+    // The floor last, with nothing of the game left running.
+    const FloorFigures floor = RunFloor(kGlobes, cpuSeconds / 2);
+    std::printf("CPU seconds per wall second, %d globes, runner at its fastest: game %.4f, floor "
+                "%.4f; game / floor %.2f\n",
+                kGlobes, silent, floor.cpuPerSecond,
+                floor.cpuPerSecond > 0 ? silent / floor.cpuPerSecond : 0.0);
+    if (musicPlays)
+        std::printf("with the music: game %.4f; with / without %.2f\n", withMusic,
+                    silent > 0 ? withMusic / silent : 0.0);
+    else
+        std::printf("with the music: no MIDI output opened, not measured\n");
     return 0;
 }

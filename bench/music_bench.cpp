@@ -5,6 +5,9 @@
 //                                from SKELVOR_MIDI_DEVICE); compare with SKELVOR_MIDI_DEVICE=none
 //   music_bench lateness [SEC]   the music thread for SEC seconds (60) on a recording output
 //   music_bench beep [N]         N calls of MessageBeep(0) (1000)
+//   music_bench cpu [SEC]        the process's CPU seconds per wall second with the player open
+//                                and nothing sent, then with the tune playing, SEC seconds (10)
+//                                each; compare with SKELVOR_MIDI_DEVICE=none
 
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -122,6 +126,37 @@ int Beep(int count) {
     return 0;
 }
 
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double CpuPerSecond(int seconds) {
+    const double cpu0 = CpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return (CpuSeconds() - cpu0) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Cpu(int seconds) {
+    const char* choice = std::getenv("SKELVOR_MIDI_DEVICE");
+    CMidiPlayerHolder holder;
+    // What opening started (the SoundFont loading) is over by then.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double idle = CpuPerSecond(seconds);
+    StartMusic(holder.Player());
+    const double playing = CpuPerSecond(seconds);
+    StopMusic();
+    WaitForMusicThreads(INFINITE);
+    std::printf("device choice %s: %s\n", choice ? choice : "(default)",
+                holder.Player() ? "device open" : "no device");
+    std::printf("CPU seconds per wall second: nothing sent %.4f, the tune playing %.4f\n", idle,
+                playing);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +169,9 @@ int main(int argc, char** argv) {
         return Lateness(amount > 0 ? amount : 60);
     if (mode == "beep")
         return Beep(amount > 0 ? amount : 1000);
-    std::fprintf(stderr, "usage: music_bench startup | lateness [SECONDS] | beep [CALLS]\n");
+    if (mode == "cpu")
+        return Cpu(amount > 0 ? amount : 10);
+    std::fprintf(
+        stderr, "usage: music_bench startup | lateness [SECONDS] | beep [CALLS] | cpu [SECONDS]\n");
     return 2;
 }

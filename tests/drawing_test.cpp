@@ -73,6 +73,34 @@ TEST_F(Drawing, SelectingAnEmptySlotOrIntoTheWindowSurfaceFails) {
     screen.Detach();
 }
 
+// The same picture loaded twice shares its pixels until one of them is drawn on, and a memory
+// context made after another was deleted starts out empty, whatever that one held.
+TEST_F(Drawing, PicturesLoadedTwiceAndRecycledContextsStayApart) {
+    MakeView(60, 60);
+    CBitmap first, second;
+    ASSERT_TRUE(first.LoadBitmap(IDB_GLOBE_FIRST + 1));
+    ASSERT_TRUE(second.LoadBitmap(IDB_GLOBE_FIRST + 1));
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(nullptr));
+    ASSERT_NE(memory.SelectObject(&first), nullptr);
+    memory.FillSolidRect(0, 0, 50, 50, RGB(1, 2, 3));
+    EXPECT_EQ(memory.GetPixel(10, 10), RGB(1, 2, 3));
+    ASSERT_TRUE(memory.DeleteDC()); // deleted with the picture still in it
+
+    CDC again;
+    ASSERT_TRUE(again.CreateCompatibleDC(nullptr));
+    CDC screen;
+    screen.Attach(Surface());
+    EXPECT_TRUE(screen.BitBlt(0, 0, 50, 50, &again, 0, 0, SRCCOPY));
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu) << "a new context holds no picture";
+    ASSERT_NE(again.SelectObject(&second), nullptr);
+    EXPECT_TRUE(screen.BitBlt(0, 0, 50, 50, &again, 0, 0, SRCCOPY));
+    const QImage expected = GlobeFrame(1).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Pixel(10, 10), DeviceContext::FromRgb(expected.pixel(10, 10)));
+    EXPECT_EQ(Pixel(25, 25), DeviceContext::FromRgb(expected.pixel(25, 25)));
+    screen.Detach();
+}
+
 TEST_F(Drawing, GdiFlushAsksTheGuiThreadToPresentOnceForABatch) {
     MakeView(80, 80);
     Widget().show();

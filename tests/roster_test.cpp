@@ -252,6 +252,55 @@ TEST_F(Roster, AStopRequestedBeforeTheLoopStartsGivesNoStep) {
     EXPECT_EQ(RecordingThread::s_deleted.load(), 1);
 }
 
+// A drawing thread whose first step sleeps two minutes, as a step sleeps its delay.
+class SleepingThread : public CGDIThread {
+public:
+    SleepingThread(PlayField* view, int id) : CGDIThread(view, nullptr), m_id(id) {}
+    // The first step sleeps; any later one (there is none unless the stop waited the sleep
+    // out) returns at once, so that a broken stop fails in minutes, not hours.
+    void Step() override {
+        if (m_started.fetch_add(1) > 0) {
+            Sleep(1);
+            return;
+        }
+        SleepUnlessStopped(120000);
+        m_finished.fetch_add(1);
+    }
+    void Delete() override {
+        {
+            // Only a thread that finished its step counts as ended.
+            std::lock_guard lock(RecordingThread::s_mutex);
+            RecordingThread::s_ended.push_back(m_finished.load() == 1 ? m_id : -1);
+        }
+        CGDIThread::Delete();
+    }
+    const int m_id;
+    std::atomic<int> m_started{0};
+    std::atomic<int> m_finished{0};
+};
+
+// A stop cuts the sleep of the step in progress short; each thread still finishes that step,
+// and they end in creation order. A stop that waited out the sleeps would take minutes.
+TEST_F(Roster, AStopEndsTheSleepOfTheStepInProgress) {
+    TestView& view = MakeView(100, 100);
+    std::vector<SleepingThread*> threads;
+    for (int id = 0; id < 3; ++id) {
+        threads.push_back(new SleepingThread(&view, id));
+        Start(view, threads.back(), THREAD_PRIORITY_NORMAL);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(threads.begin(), threads.end(),
+                           [](const SleepingThread* t) { return t->m_started.load() >= 1; });
+    }));
+    for (const SleepingThread* thread : threads)
+        EXPECT_EQ(thread->m_finished.load(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    view.StopAllThreads();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    std::lock_guard lock(RecordingThread::s_mutex);
+    EXPECT_EQ(RecordingThread::s_ended, (std::vector<int>{0, 1, 2}));
+}
+
 class StopPriority : public Roster, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopPriority, TheThreadRunsItsLastStepAboveNormal) {

@@ -4,6 +4,7 @@
 #include "platform/drawing/CClientDC.h"
 #include "platform/drawing/CDC.h"
 #include "platform/drawing/WindowSurface.h"
+#include "platform/kernel/Kernel.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
@@ -68,12 +69,50 @@ TEST(WindowSurfaceTest, ManyFlushesFromManyThreadsMakeOnePresentRequest) {
     const QRegion changed = surface.TakeChanged();
     EXPECT_TRUE(changed.contains(QPoint(31, 49)));
     EXPECT_FALSE(changed.contains(QPoint(99, 99)));
-    // After the changes were taken, the next flush asks again; a flush with nothing drawn does not.
+    // While the present goes on, flushes ask for nothing; once a present found nothing changed
+    // and ended, the next flush with something drawn asks again, and one with nothing does not.
+    surface.FillSolidRect(CRect(0, 0, 1, 1), kBlue);
+    surface.Flush();
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_FALSE(surface.EndPresenting()) << "a change came in: the present goes on";
+    EXPECT_EQ(surface.TakeChanged(), QRegion(0, 0, 1, 1));
+    EXPECT_TRUE(surface.EndPresenting());
     surface.Flush();
     EXPECT_EQ(requests.load(), 1);
     surface.FillSolidRect(CRect(0, 0, 1, 1), kBlue);
     surface.Flush();
     EXPECT_EQ(requests.load(), 2);
+}
+
+// A flush inside a critical section asks for its present only once the section is left, so that
+// the wake-up of the main thread never keeps the section held.
+TEST(WindowSurfaceTest, PresentRequestWaitsUntilTheFlushingThreadLeavesItsSection) {
+    WindowSurface surface;
+    surface.Resize(10, 10);
+    surface.TakeChanged();
+    int requests = 0;
+    surface.SetPresentRequest([&] { ++requests; });
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    surface.FillSolidRect(CRect(0, 0, 2, 2), kBlue);
+    surface.Flush();
+    EXPECT_EQ(requests, 0);
+    LeaveCriticalSection(&section);
+    EXPECT_EQ(requests, 1);
+}
+
+// Many more changed rectangles than the surface keeps apart: what is taken still covers them all.
+TEST(WindowSurfaceTest, ChangesPastTheKeptRectanglesAreStillCovered) {
+    WindowSurface surface;
+    surface.Resize(200, 10);
+    surface.TakeChanged();
+    for (int x = 0; x < 200; x += 4)
+        surface.FillSolidRect(CRect(x, x % 10, x + 1, x % 10 + 1), kBlue);
+    const QRegion changed = surface.TakeChanged();
+    for (int x = 0; x < 200; x += 4)
+        EXPECT_TRUE(changed.contains(QPoint(x, x % 10))) << x;
+    EXPECT_FALSE(changed.contains(QPoint(1, 0)));
 }
 
 class ViewSurfaceTest : public GameFixture {};

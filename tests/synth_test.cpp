@@ -83,17 +83,35 @@ TEST_F(BuiltInSynthesizer, SoundsEachNoteOfThePhraseAtItsPitchInOrder) {
     EXPECT_EQ(heard, 3);
 }
 
+double Energy(std::pair<const float*, std::size_t> stretch) {
+    double sum = 0;
+    for (std::size_t n = 0; n < stretch.second; ++n)
+        sum += double(stretch.first[n]) * stretch.first[n];
+    return sum / double(stretch.second);
+}
+
 TEST_F(BuiltInSynthesizer, IsSilentBeforeTheFirstNoteAndSoundsAfterIt) {
-    auto energy = [](std::pair<const float*, std::size_t> stretch) {
-        double sum = 0;
-        for (std::size_t n = 0; n < stretch.second; ++n)
-            sum += double(stretch.first[n]) * stretch.first[n];
-        return sum / double(stretch.second);
-    };
+    const auto energy = Energy;
     const double before = energy(Stretch(0, 90));
     const double during = energy(Stretch(g_tune[0].time + 10, 90));
     EXPECT_LT(before, 1e-9);
     EXPECT_GT(during, 1e-5);
+}
+
+// Opening returns before the SoundFont is loaded: a note sent at once must still sound, from the
+// first samples on.
+TEST(BuiltInSynthesizerOpening, PlaysANoteSentBeforeItWasReady) {
+    if (!FluidSynthOutput::Available())
+        GTEST_SKIP() << "no SoundFont on this machine";
+    FluidSynthOutput synth{FluidSynthOutput::Sound::IntoBuffer};
+    ASSERT_TRUE(synth.Open());
+    synth.Send(0x90u | 1u | (60u << 8) | (127u << 16));
+    const int frames = FluidSynthOutput::SampleRate() / 10;
+    const auto count = std::size_t(frames);
+    std::vector<float> left(count), right(count);
+    ASSERT_TRUE(synth.Render(left.data(), right.data(), frames));
+    EXPECT_GT(Energy({left.data(), left.size()}), 1e-5);
+    synth.Close();
 }
 
 } // namespace

@@ -43,7 +43,7 @@ BOOL CAnimThread::InitInstance() {
 }
 
 void CAnimThread::Step() {
-    Sleep(kFrameMs);
+    SleepUnlessStopped(kFrameMs);
     std::vector<CString> errors;
     {
         DrawLockGuard lock(*this, kFrameMs);

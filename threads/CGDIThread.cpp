@@ -49,6 +49,10 @@ BOOL CGDIThread::InitInstance() {
     return FALSE;
 }
 
+void CGDIThread::SleepUnlessStopped(DWORD milliseconds) const {
+    WaitForSingleObject(m_hKillEvent, milliseconds);
+}
+
 void CGDIThread::Delete() {
     CWinThread::Delete();
     SetEvent(m_hDeadEvent);

@@ -67,6 +67,11 @@ public:
     std::atomic<int> m_x{0};
     std::atomic<int> m_y{0};
 
+protected:
+    // Drawing thread, no lock held: sleeps that long, or less once the thread is asked to stop,
+    // so that a stop does not wait out the sleep of the step in progress.
+    void SleepUnlessStopped(DWORD milliseconds) const;
+
 private:
     static std::atomic<StepObserver*> s_observer;
 };

@@ -28,7 +28,7 @@ BOOL CRunnerThread::InitInstance() {
 }
 
 void CRunnerThread::Step() {
-    Sleep(DWORD(m_nDelay));
+    SleepUnlessStopped(DWORD(m_nDelay));
 
     COLORREF landed = CLR_INVALID;
     {
@@ -54,6 +54,6 @@ void CRunnerThread::Step() {
     if (landed != m_pField->BackgroundColor()) {
         MessageBeep(0);
         m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
-        Sleep(kAfterCollisionMs);
+        SleepUnlessStopped(kAfterCollisionMs);
     }
 }

@@ -5,6 +5,11 @@
 
 #include <QImage>
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
 const CRuntimeClass CBitmap::runtimeClass{"CBitmap", nullptr, &CGdiObject::runtimeClass};
 
 BOOL CBitmap::LoadBitmap(UINT id) {
@@ -25,9 +30,19 @@ HBITMAP LoadBitmap(const CResourceModule* module, UINT id) {
     const std::span<const unsigned char> bytes = module->FindBitmap(id);
     if (bytes.empty())
         return nullptr;
-    QImage image;
-    if (!image.loadFromData(bytes.data(), int(bytes.size()), "BMP"))
-        return nullptr;
-    // Converted once here, so that every copy onto the surface is a plain pixel copy.
-    return new GdiObject(image.convertToFormat(QImage::Format_RGB32));
+    // Every thread loads the same pictures: they share one copy of the pixels (copied on a
+    // write), which stays warm in the cache for all of them and is decoded once.
+    static std::mutex mutex;
+    static std::map<std::string, QImage, std::less<>> decoded; // guarded by mutex
+    const std::string_view key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::lock_guard lock(mutex);
+    auto it = decoded.find(key);
+    if (it == decoded.end()) {
+        QImage image;
+        if (!image.loadFromData(bytes.data(), int(bytes.size()), "BMP"))
+            return nullptr;
+        // Converted once here, so that every copy onto the surface is a plain pixel copy.
+        it = decoded.emplace(std::string(key), image.convertToFormat(QImage::Format_RGB32)).first;
+    }
+    return new GdiObject(it->second);
 }

@@ -7,13 +7,15 @@
 #include "platform/drawing/WindowSurface.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <new>
 
 const CRuntimeClass CDC::runtimeClass{"CDC", nullptr, &CObject::runtimeClass};
 
 CDC::~CDC() {
     if (m_ownsDC)
-        delete m_hDC;
+        ::DeleteDC(m_hDC);
 }
 
 BOOL CDC::Attach(HDC hdc) {
@@ -110,14 +112,37 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     return TRUE;
 }
 
+namespace {
+
+// Memory contexts deleted on this thread, kept for its next ones: a step that makes and deletes
+// one each time allocates nothing after its first.
+struct SpareMemoryDCs {
+    static constexpr std::size_t kKept = 4;
+    std::array<std::unique_ptr<MemoryDC>, kKept> spare;
+    std::size_t count = 0;
+};
+thread_local SpareMemoryDCs t_spareMemoryDCs;
+
+} // namespace
+
 HDC CreateCompatibleDC(HDC) {
-    return new (std::nothrow) MemoryDC;
+    SpareMemoryDCs& spares = t_spareMemoryDCs;
+    if (spares.count == 0)
+        return new (std::nothrow) MemoryDC;
+    MemoryDC* memory = spares.spare[--spares.count].release();
+    memory->Select(MemoryDC::StockBitmap());
+    return memory;
 }
 
 BOOL DeleteDC(HDC hdc) {
-    if (!dynamic_cast<MemoryDC*>(hdc))
+    auto* memory = dynamic_cast<MemoryDC*>(hdc);
+    if (!memory)
         return FALSE;
-    delete hdc;
+    SpareMemoryDCs& spares = t_spareMemoryDCs;
+    if (spares.count < SpareMemoryDCs::kKept)
+        spares.spare[spares.count++].reset(memory);
+    else
+        delete memory;
     return TRUE;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/drawing/WindowSurface.h"
 
+#include "platform/kernel/Kernel.h"
+
 #include <QPainter>
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 std::mutex g_surfacesMutex;
@@ -68,8 +71,26 @@ void WindowSurface::Write(int x, int y, const QImage& image) {
 }
 
 void WindowSurface::MarkChanged(const QRect& rect) {
-    m_changed += rect;
     m_hasUnflushed = true;
+    for (std::size_t i = 0; i < m_changedCount; ++i) {
+        if (m_changed[i].contains(rect))
+            return;
+    }
+    if (m_changedCount < kChangedRects)
+        m_changed[m_changedCount++] = rect;
+    else
+        m_changed[kChangedRects - 1] |= rect;
+}
+
+void WindowSurface::MarkAllChanged() {
+    m_changed[0] = m_image.rect();
+    m_changedCount = 1;
+}
+
+void WindowSurface::RequestPresent(void* surface) {
+    const auto& request = static_cast<WindowSurface*>(surface)->m_presentRequest;
+    if (request)
+        request();
 }
 
 void WindowSurface::Flush() {
@@ -79,9 +100,10 @@ void WindowSurface::Flush() {
             return;
         m_hasUnflushed = false;
     }
-    // One request stands for any number of flushes until the main thread takes the changes.
-    if (!m_presentPending.exchange(true, std::memory_order_acq_rel) && m_presentRequest)
-        m_presentRequest();
+    // One request stands for any number of flushes until the present is over; it wakes the main
+    // thread, so it goes out once the flushing thread has left its drawing lock.
+    if (!m_presentPending.exchange(true, std::memory_order_acq_rel))
+        AfterCriticalSections(&WindowSurface::RequestPresent, this);
 }
 
 void WindowSurface::Resize(int width, int height) {
@@ -93,13 +115,13 @@ void WindowSurface::Resize(int width, int height) {
         painter.drawImage(0, 0, m_image);
     }
     m_image = std::move(resized);
-    m_changed = QRegion(m_image.rect());
+    MarkAllChanged();
 }
 
 void WindowSurface::Erase() {
     std::lock_guard lock(m_bufferMutex);
     m_image.fill(ToRgb(m_background));
-    m_changed = QRegion(m_image.rect());
+    MarkAllChanged();
 }
 
 QSize WindowSurface::Size() const {
@@ -108,11 +130,29 @@ QSize WindowSurface::Size() const {
 }
 
 QRegion WindowSurface::TakeChanged() {
-    m_presentPending.store(false, std::memory_order_release);
-    std::lock_guard lock(m_bufferMutex);
+    std::array<QRect, kChangedRects> rects;
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(m_bufferMutex);
+        rects = m_changed;
+        count = std::exchange(m_changedCount, 0);
+    }
     QRegion changed;
-    changed.swap(m_changed);
+    for (std::size_t i = 0; i < count; ++i)
+        changed += rects[i];
     return changed;
+}
+
+bool WindowSurface::EndPresenting() {
+    m_presentPending.store(false, std::memory_order_release);
+    {
+        std::lock_guard lock(m_bufferMutex);
+        if (m_changedCount == 0)
+            return true;
+    }
+    // A flush came in between and saw the present still under way: take it up again, unless
+    // that flush's successor has asked already.
+    return m_presentPending.exchange(true, std::memory_order_acq_rel);
 }
 
 void WindowSurface::Paint(QPainter& painter, const QRect& rect) const {

@@ -7,6 +7,7 @@
 
 #include <QRegion>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -31,11 +32,17 @@ public:
     // Main thread: the whole surface erased to the background.
     void Erase();
     QSize Size() const;
-    // Main thread: called (on the flushing thread) when changes wait to be presented; it must
-    // only queue work for the main thread.
+    // Main thread: called when changes wait to be presented and no present is under way, on the
+    // flushing thread once it holds no critical section; it must only queue work for the main
+    // thread.
     void SetPresentRequest(std::function<void()> request) { m_presentRequest = std::move(request); }
-    // Main thread: the region changed since the last call, and clears the present request.
+    // Main thread: the region changed since the last call. The present stays under way, and
+    // flushes ask for none, until EndPresenting.
     QRegion TakeChanged();
+    // Main thread, when a present found nothing changed: no present is under way any more, so
+    // that the next flush asks for one. False if changes came in meanwhile and the present goes
+    // on.
+    bool EndPresenting();
     // Main thread: paints the part of the surface inside rect.
     void Paint(QPainter& painter, const QRect& rect) const;
 
@@ -43,12 +50,19 @@ public:
     static void FlushAll();
 
 private:
+    // Rectangles changed since the last TakeChanged: a fixed list, so that marking one never
+    // allocates; past its end the last one grows to cover the rest.
+    static constexpr std::size_t kChangedRects = 32;
+
     void MarkChanged(const QRect& rect); // with m_bufferMutex held
+    void MarkAllChanged();               // with m_bufferMutex held
+    static void RequestPresent(void* surface);
 
     mutable std::mutex m_bufferMutex;
-    QImage m_image;              // guarded by m_bufferMutex
-    QRegion m_changed;           // guarded by m_bufferMutex
-    bool m_hasUnflushed = false; // guarded by m_bufferMutex
+    QImage m_image;                             // guarded by m_bufferMutex
+    std::array<QRect, kChangedRects> m_changed; // guarded by m_bufferMutex
+    std::size_t m_changedCount = 0;             // guarded by m_bufferMutex
+    bool m_hasUnflushed = false;                // guarded by m_bufferMutex
     const COLORREF m_background = 0xFFFFFF;
     std::atomic<bool> m_presentPending{false};
     std::function<void()> m_presentRequest; // set before any worker draws

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/KernelObject.h"
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -36,14 +37,51 @@ BOOL CloseHandle(HANDLE object) {
     return TRUE;
 }
 
+namespace {
+
+// What the calling thread put off until it leaves its critical sections.
+struct PutOff {
+    void (*task)(void*) = nullptr;
+    void* argument = nullptr;
+};
+constexpr int kPutOff = 4;
+thread_local int t_sectionsHeld = 0;
+thread_local std::array<PutOff, kPutOff> t_putOff;
+thread_local int t_putOffCount = 0;
+
+} // namespace
+
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 
 void EnterCriticalSection(CRITICAL_SECTION* section) NO_THREAD_SAFETY_ANALYSIS {
     section->mutex.lock();
+    ++t_sectionsHeld;
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* section) NO_THREAD_SAFETY_ANALYSIS {
     section->mutex.unlock();
+    if (--t_sectionsHeld > 0)
+        return;
+    while (t_putOffCount > 0) {
+        const PutOff work = t_putOff[std::size_t(--t_putOffCount)];
+        work.task(work.argument);
+    }
+}
+
+void AfterCriticalSections(void (*task)(void*), void* argument) {
+    if (t_sectionsHeld == 0) {
+        task(argument);
+        return;
+    }
+    for (int i = 0; i < t_putOffCount; ++i) {
+        if (t_putOff[std::size_t(i)].task == task && t_putOff[std::size_t(i)].argument == argument)
+            return;
+    }
+    if (t_putOffCount == kPutOff) {
+        task(argument); // more than a step ever puts off: better now than never
+        return;
+    }
+    t_putOff[std::size_t(t_putOffCount++)] = {task, argument};
 }
 
 void Sleep(DWORD milliseconds) {

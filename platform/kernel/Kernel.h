@@ -29,8 +29,13 @@ struct CAPABILITY("critical section") CRITICAL_SECTION {
 void InitializeCriticalSection(CRITICAL_SECTION* section);
 // Any thread, not holding the section already.
 void EnterCriticalSection(CRITICAL_SECTION* section) ACQUIRE(*section);
-// Any thread, holding the section.
+// Any thread, holding the section. Runs what the thread put off until it held none
+// (AfterCriticalSections) once this was its last.
 void LeaveCriticalSection(CRITICAL_SECTION* section) RELEASE(*section);
+// Any thread: calls task(argument) once the calling thread holds no critical section, at once if
+// it holds none. Work that would make another thread wait, a wake-up above all, is thus kept out
+// of the sections. Up to a few tasks wait per thread, each only once; none allocates.
+void AfterCriticalSections(void (*task)(void*), void* argument);
 
 // Any thread.
 void Sleep(DWORD milliseconds);

@@ -34,6 +34,14 @@ void NotifyMainThreadWaiters() {
 }
 
 bool KernelObject::Wait(DWORD timeoutMs) {
+    if (timeoutMs == 0) {
+        // A poll: no condition wait, which would cost a trip through the scheduler.
+        std::lock_guard lock(m_mutex);
+        const bool signalled = m_signalled;
+        if (signalled && !m_manualReset)
+            m_signalled = false;
+        return signalled;
+    }
     if (IsMainThread())
         return WaitServingMainThread(timeoutMs);
     std::unique_lock lock(m_mutex);

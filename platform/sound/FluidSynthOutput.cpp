@@ -1,86 +1,142 @@
 #include "platform/sound/FluidSynthOutput.h"
 
+#include "platform/sound/PcmStream.h"
 #include "platform/sound/SoundLibraries.h"
 
 #include <fluidsynth.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-// The sound server first, so that the desktop mixes the music with everything else.
-constexpr std::array kAudioDrivers{"pulseaudio", "alsa"};
-// About 23 ms at 44.1 kHz: a delay from a send to its sound that nobody hears, and the smallest
-// period that played without a gap on a loaded machine (256 and 512 did not).
-constexpr int kPeriodSize = 1024;
-constexpr int kPeriods = 2;
+// Half of the usual rate: a phrase of single notes around middle C loses nothing a listener
+// hears, and the synthesizer does half the work.
+constexpr int kSampleRate = 22050;
+// From a send to its sound: the smallest buffer that played without a gap on a loaded machine.
+constexpr int kLatencyMs = 46;
+// Below this, a rendered stretch is silence to the ear (about -72 dB below full scale): the
+// stream stops there rather than render the last of a note's release.
+constexpr int kSilentLevel = 8;
+// One note at a time, each made of a few voices.
+constexpr int kPolyphony = 16;
 
 } // namespace
 
 struct FluidSynthOutput::Engine {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
+    fluid_settings_t* settings = nullptr; // the loader's, then only read
+    PcmStream stream;                     // only with Sound::ThroughAudioDriver
+    std::thread loader;                   // makes the synthesizer ready, then ends
+    std::thread player;                   // with a stream: renders into it once ready
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    fluid_synth_t* synth = nullptr;   // guarded by mutex until ready, then only read
+    bool ready = false;               // guarded by mutex: synth made and SoundFont loaded
+    bool failed = false;              // guarded by mutex: the synthesizer could not be made
+    std::atomic<bool> closing{false}; // set under mutex, so that a waiting thread sees it
+    std::vector<DWORD> early;         // guarded by mutex: messages sent before ready
+    pid_t loading = 0;                // guarded by mutex: the loader while it runs idle
 
     ~Engine() {
-        // The driver pulls from the synth on its own thread: it goes first.
-        if (driver)
-            delete_fluid_audio_driver(driver);
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+            if (loading) {
+                const sched_param none{};
+                sched_setscheduler(loading, SCHED_OTHER, &none);
+            }
+        }
+        changed.notify_all();
+        stream.Stop();
+        if (loader.joinable())
+            loader.join();
+        if (player.joinable())
+            player.join();
+        stream.Close();
         if (synth)
             delete_fluid_synth(synth);
         if (settings)
             delete_fluid_settings(settings);
     }
+
+    // The loader: makes the synthesizer, loads the SoundFont and plays what was sent meanwhile.
+    void Load();
+    // The player: once the synthesizer is ready, renders into the stream whenever a note sounds.
+    void Play();
+    bool Fill(std::int16_t* samples, int frames); // the player
+    void Apply(DWORD message);                    // any thread, once ready, holding mutex
 };
 
-FluidSynthOutput::FluidSynthOutput(Sound sound) : m_sound(sound) {}
-
-FluidSynthOutput::~FluidSynthOutput() = default;
-
-bool FluidSynthOutput::Available() {
-    return access(kSoundFont, R_OK) == 0;
-}
-
-std::string FluidSynthOutput::Name() const {
-    return "Built-in synthesizer (FluidSynth TimGM6mb)";
-}
-
-bool FluidSynthOutput::Open() {
-    if (m_engine)
-        return true;
-    QuietSoundLibraries();
-    auto engine = std::make_unique<Engine>();
-    engine->settings = new_fluid_settings();
-    if (!engine->settings)
-        return false;
-    fluid_settings_setint(engine->settings, "audio.period-size", kPeriodSize);
-    fluid_settings_setint(engine->settings, "audio.periods", kPeriods);
-    fluid_settings_setint(engine->settings, "audio.pulseaudio.adjust-latency", 0);
-    // Loads the samples of the instruments in use only: a third less memory, nothing slower.
-    fluid_settings_setint(engine->settings, "synth.dynamic-sample-loading", 1);
-    engine->synth = new_fluid_synth(engine->settings);
-    if (!engine->synth || fluid_synth_sfload(engine->synth, kSoundFont, 1) == FLUID_FAILED)
-        return false;
-    if (m_sound == Sound::ThroughAudioDriver) {
-        for (const char* driver : kAudioDrivers) {
-            fluid_settings_setstr(engine->settings, "audio.driver", driver);
-            engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
-            if (engine->driver)
-                break;
-        }
-        if (!engine->driver)
-            return false;
+void FluidSynthOutput::Engine::Load() {
+    // The synthesizer is made while the program starts up: only with what CPU the start-up
+    // leaves, until the first message is due. A thread cannot leave the idle class unless it
+    // may raise its priority, so the loader is a thread of its own.
+    const sched_param none{};
+    {
+        std::lock_guard lock(mutex);
+        if (early.empty() && sched_setscheduler(0, SCHED_IDLE, &none) == 0)
+            loading = pid_t(syscall(SYS_gettid));
     }
-    m_engine = std::move(engine);
-    return true;
+    settings = new_fluid_settings();
+    fluid_synth_t* made = nullptr;
+    if (settings) {
+        fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
+        fluid_settings_setint(settings, "synth.polyphony", kPolyphony);
+        // Reverb and chorus: a tail nobody hears under a plain phrase; without them the output
+        // is silent exactly when no voice sounds.
+        fluid_settings_setint(settings, "synth.reverb.active", 0);
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        // Loads the samples of the instruments in use only: a third less memory, nothing slower.
+        fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+        // The samples stay pageable: no mlock, which would stall the starting program.
+        fluid_settings_setint(settings, "synth.lock-memory", 0);
+        made = new_fluid_synth(settings);
+    }
+    if (made && fluid_synth_sfload(made, kSoundFont, 1) == FLUID_FAILED) {
+        delete_fluid_synth(made);
+        made = nullptr;
+    }
+    std::lock_guard lock(mutex);
+    loading = 0;
+    synth = made;
+    ready = made != nullptr;
+    failed = !ready;
+    if (ready) {
+        for (DWORD message : early)
+            Apply(message);
+    }
+    early.clear();
+    changed.notify_all();
 }
 
-void FluidSynthOutput::Send(DWORD message) {
-    if (!m_engine)
-        return;
-    fluid_synth_t* synth = m_engine->synth;
+void FluidSynthOutput::Engine::Play() {
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return ready || failed || closing.load(); });
+        if (!ready || closing.load())
+            return;
+    }
+    stream.Run([this](std::int16_t* samples, int frames) { return Fill(samples, frames); });
+}
+
+bool FluidSynthOutput::Engine::Fill(std::int16_t* samples, int frames) {
+    fluid_synth_write_s16(synth, frames, samples, 0, 2, samples, 1, 2);
+    if (fluid_synth_get_active_voice_count(synth) == 0)
+        return false;
+    const auto [low, high] = std::minmax_element(samples, samples + 2 * frames);
+    return std::max(-int(*low), int(*high)) > kSilentLevel;
+}
+
+void FluidSynthOutput::Engine::Apply(DWORD message) {
     const int channel = int(message & 0x0F);
     const int data1 = int((message >> 8) & 0x7F);
     const int data2 = int((message >> 16) & 0x7F);
@@ -111,19 +167,71 @@ void FluidSynthOutput::Send(DWORD message) {
     }
 }
 
+FluidSynthOutput::FluidSynthOutput(Sound sound) : m_sound(sound) {}
+
+FluidSynthOutput::~FluidSynthOutput() = default;
+
+bool FluidSynthOutput::Available() {
+    return access(kSoundFont, R_OK) == 0;
+}
+
+int FluidSynthOutput::SampleRate() {
+    return kSampleRate;
+}
+
+std::string FluidSynthOutput::Name() const {
+    return "Built-in synthesizer (FluidSynth TimGM6mb)";
+}
+
+bool FluidSynthOutput::Open() {
+    if (m_engine)
+        return true;
+    QuietSoundLibraries();
+    auto engine = std::make_unique<Engine>();
+    const bool play = m_sound == Sound::ThroughAudioDriver;
+    if (play && !engine->stream.Open(kSampleRate, kLatencyMs))
+        return false;
+    Engine* raw = engine.get();
+    engine->loader = std::thread([raw] { raw->Load(); });
+    if (play)
+        engine->player = std::thread([raw] { raw->Play(); });
+    m_engine = std::move(engine);
+    return true;
+}
+
+void FluidSynthOutput::Send(DWORD message) {
+    if (!m_engine)
+        return;
+    Engine& engine = *m_engine;
+    {
+        std::lock_guard lock(engine.mutex);
+        if (engine.ready) {
+            engine.Apply(message);
+        } else if (!engine.failed) {
+            engine.early.push_back(message);
+            // Due now: the synthesizer is made at full speed from here on, where the loader
+            // may be raised again.
+            if (engine.loading) {
+                const sched_param none{};
+                sched_setscheduler(engine.loading, SCHED_OTHER, &none);
+                engine.loading = 0;
+            }
+        }
+    }
+    engine.stream.Wake();
+}
+
 void FluidSynthOutput::Close() {
     m_engine.reset();
 }
 
 bool FluidSynthOutput::Render(float* left, float* right, int frames) {
-    if (!m_engine || m_engine->driver)
+    if (!m_engine || m_sound != Sound::IntoBuffer)
         return false;
-    return fluid_synth_write_float(m_engine->synth, frames, left, 0, 1, right, 0, 1) == FLUID_OK;
-}
-
-double FluidSynthOutput::SampleRate() const {
-    double rate = 0;
-    if (m_engine)
-        fluid_settings_getnum(m_engine->settings, "synth.sample-rate", &rate);
-    return rate;
+    Engine& engine = *m_engine;
+    std::unique_lock lock(engine.mutex);
+    engine.changed.wait(lock, [&engine] { return engine.ready || engine.failed; });
+    if (!engine.ready)
+        return false;
+    return fluid_synth_write_float(engine.synth, frames, left, 0, 1, right, 0, 1) == FLUID_OK;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // Platform-internal: the built-in General MIDI synthesizer, FluidSynth with the TimGM6mb
 // SoundFont, played through the desktop's sound server (PulseAudio or PipeWire), else ALSA.
+//
+// Opening connects the sound output only; the synthesizer and its SoundFont are made ready on
+// the synthesizer's own thread, and messages sent before that are played once it is ready. It
+// renders only while a note sounds: with nothing to play the thread sleeps.
 
 #include "platform/sound/MidiOutDevice.h"
 
@@ -10,7 +14,7 @@ class FluidSynthOutput : public MidiOutDevice {
 public:
     enum class Sound {
         ThroughAudioDriver, // plays on the machine's sound output
-        IntoBuffer,         // no audio driver: Render() pulls the samples
+        IntoBuffer,         // no sound output: Render() pulls the samples
     };
 
     explicit FluidSynthOutput(Sound sound = Sound::ThroughAudioDriver);
@@ -18,16 +22,17 @@ public:
 
     // Any thread. Whether the SoundFont is there to be loaded.
     static bool Available();
+    // Any thread. Samples per second that the synthesizer renders.
+    static int SampleRate();
 
     std::string Name() const override;
     bool Open() override;
     void Send(DWORD message) override;
     void Close() override;
 
-    // The rendering thread, after Open with Sound::IntoBuffer. Renders frames of stereo samples.
+    // The rendering thread, after Open with Sound::IntoBuffer. Renders frames of stereo samples,
+    // once the synthesizer is ready; false if it could not be made ready.
     bool Render(float* left, float* right, int frames);
-    // Any thread, after Open. Samples per second.
-    double SampleRate() const;
 
 private:
     struct Engine;

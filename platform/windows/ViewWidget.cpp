@@ -74,21 +74,28 @@ ViewWidget::~ViewWidget() {
     m_surface.SetPresentRequest({});
 }
 
+qint64 ViewWidget::FrameMs() const {
+    const QScreen* s = screen();
+    const double rate = s && s->refreshRate() > 1.0 ? s->refreshRate() : 60.0;
+    return qint64(1000.0 / rate);
+}
+
 void ViewWidget::SchedulePresent() {
     if (m_presentTimer.isActive())
         return;
     // At most one repaint per display frame, however many flushes arrive.
-    const QScreen* s = screen();
-    const double rate = s && s->refreshRate() > 1.0 ? s->refreshRate() : 60.0;
-    const auto frameMs = qint64(1000.0 / rate);
-    m_presentTimer.start(int(std::max<qint64>(0, frameMs - m_sinceLastPresent.elapsed())));
+    m_presentTimer.start(int(std::max<qint64>(0, FrameMs() - m_sinceLastPresent.elapsed())));
 }
 
 void ViewWidget::Present() {
     const QRegion changed = m_surface.TakeChanged();
     m_sinceLastPresent.restart();
+    // While the drawing goes on, the frame timer alone wakes this thread: the drawing threads'
+    // flushes ask for nothing until a frame finds no change.
     if (!changed.isEmpty())
         update(changed);
+    if (!changed.isEmpty() || !m_surface.EndPresenting())
+        m_presentTimer.start(int(FrameMs()));
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {

@@ -31,6 +31,7 @@ protected:
 private:
     void SchedulePresent();
     void Present();
+    qint64 FrameMs() const;
 
     CView* m_view;
     WindowSurface m_surface;

@@ -17,8 +17,10 @@ done
 work=$(mktemp -d /tmp/skelvor-e2e.XXXXXX)
 server_pid=
 recorder_pid=
+silence_pid=
 cleanup() {
     [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null
+    [ -n "$silence_pid" ] && kill "$silence_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -70,12 +72,23 @@ if ! pactl info >/dev/null 2>&1; then
     echo "FAIL: the PulseAudio server did not start"; cat "$work/pulse.log"; exit 1
 fi
 
-# Records the program's music for one run; 0 when the recording holds the phrase as it should.
+# A sink with no stream on it records nothing: a stream of silence keeps it going from before the
+# program starts, so that the recording runs in real time and holds the program's first note.
+pacat --raw --format=s16le --rate=8000 --channels=1 -d skelvor_e2e /dev/zero &
+silence_pid=$!
+
+# Records the program's music for one run; 0 when the recording holds the phrase as it should,
+# from its first note on.
 play_and_check() { # ATTEMPT
     parec -d skelvor_e2e.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
         --raw >"$work/music-$1.raw" &
     recorder_pid=$!
-    sleep 0.5
+    # The recorder can take a second or two to deliver its first samples: the program starts once
+    # half a second is on record.
+    for _ in $(seq 100); do
+        [ "$(stat -c %s "$work/music-$1.raw")" -ge 8000 ] && break
+        sleep 0.1
+    done
     timeout 8 "$program" >"$work/out" 2>"$work/err"
     local rc=$?
     sleep 0.5

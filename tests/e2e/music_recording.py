@@ -3,6 +3,10 @@
 
 usage: music_recording.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)
 
+The recording starts before the program, so the first note heard must be the phrase's first, note
+60, and its interval to the next one shows whether it sounded on time: a first note that came late
+(the synthesizer not ready yet) shortens it.
+
 Every note of the phrase starts out of a rest: an onset is where the sound rises out of 100 ms of
 quiet. Its pitch is the loudest of notes 60, 61 and 62 (261.6, 277.2 and 293.7 Hz and their first
 harmonics, by Goertzel's filter) just after it. From one Note On to the next the
@@ -91,6 +95,8 @@ def main():
     failed = []
     if len(found) < 5:
         failed.append(f"expected at least 5 notes, heard {len(found)}")
+    if found and found[0][1] != NOTES[0]:
+        failed.append(f"the first note heard is {found[0][1]}, not the phrase's first, {NOTES[0]}")
     for (t0, n0), (t1, n1) in zip(found, found[1:]):
         pair = (n0, n1)
         if pair not in INTERVALS_MS:

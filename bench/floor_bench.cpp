@@ -1,0 +1,27 @@
+// The floor on its own: what Skelvor's threads and sleeps cost with the least work and no
+// toolkit (see Floor.h). game_bench runs it too, beside the game, and prints the ratio.
+//
+//   floor_bench [--seconds N] [--globes G]   (defaults 10, 10)
+
+#include "bench/Floor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    double seconds = 10;
+    int globes = 10;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--globes"))
+            globes = std::atoi(argv[++i]);
+    }
+    const FloorFigures floor = RunFloor(globes, seconds);
+    std::printf("floor, %d globes, %.1f s: %.4f CPU-s/s; runner steps %lld, globe steps %lld, "
+                "presents %lld\n",
+                globes, seconds, floor.cpuPerSecond, static_cast<long long>(floor.runnerSteps),
+                static_cast<long long>(floor.globeSteps), static_cast<long long>(floor.presents));
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Platform-internal: a stream of 16-bit stereo samples to the machine's sound output, the
+// desktop's sound server (PulseAudio or PipeWire) if one runs, else ALSA's default device.
+// The stream pulls its samples on a thread of its own while something sounds and sleeps while
+// nothing does; every sound comes out the same time after it was rendered.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+struct pa_mainloop;
+struct pa_context;
+struct pa_stream;
+typedef struct _snd_pcm snd_pcm_t;
+
+class PcmStream {
+public:
+    // Renders frames pairs of samples (left, right) into samples; false once they are silent,
+    // so that the stream stops pulling until it is woken.
+    using Fill = std::function<bool(std::int16_t* samples, int frames)>;
+
+    PcmStream() = default;
+    ~PcmStream();
+    PcmStream(const PcmStream&) = delete;
+    PcmStream& operator=(const PcmStream&) = delete;
+
+    // Any thread, before Run. Opens the output at rate samples per second with about latencyMs
+    // of buffering; false when there is none.
+    bool Open(int rate, int latencyMs);
+    // The stream's thread: calls fill whenever the output wants samples, from a Wake until fill
+    // says the samples are silent; returns after Stop.
+    void Run(const Fill& fill);
+    // Any thread: there is something to play; Run pulls again.
+    void Wake();
+    // Any thread: Run returns soon.
+    void Stop();
+    // Any thread, once Run has returned (or never ran).
+    void Close();
+
+private:
+    void RunPulse(const Fill& fill);
+    void RunAlsa(const Fill& fill);
+    bool OpenPulse(int rate);
+
+    int m_rate = 0;
+    int m_latencyFrames = 0;
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    snd_pcm_t* m_alsa = nullptr;
+
+    std::mutex m_mutex; // for the ALSA thread's sleep
+    std::condition_variable m_woken;
+    std::atomic<bool> m_wake{false};
+    std::atomic<bool> m_stop{false};
+};
