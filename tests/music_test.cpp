@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -121,13 +122,12 @@ TEST_F(Music, PlayerFailsWithTheSystemsTexts) {
     }
 }
 
-TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeAndStopsWithoutTheRelease) {
+TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeUntilStopped) {
     CMidiPlayerHolder holder;
     ASSERT_NE(holder.Player(), nullptr);
     const auto start = Clock::now();
     StartMusic(holder.Player());
     ASSERT_TRUE(m_device->WaitFor(1));
-    // Row 1, the release, is due 500 ms after row 0.
     StopMusic();
     ASSERT_TRUE(WaitForMusicThreads(30000));
     const auto messages = m_device->Messages();
@@ -137,12 +137,26 @@ TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeAndStopsWithoutTheRelease) {
     EXPECT_GE(messages[0].at - start, std::chrono::milliseconds(g_tune[0].time - 1));
 }
 
+TEST_F(Music, StoppingWhileANoteSoundsSendsNoRelease) {
+    CMidiPlayer player;
+    // The flag is cleared right after row 0; row 1, the release, was due 500 ms later.
+    FakeTicks ticks(*m_device, 1000, 1);
+    ticks.Play(player);
+    const auto messages = m_device->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].value, NoteOn(g_tune[0]));
+}
+
 struct ScheduleCase {
     const char* label;
     DWORD start;             // the tick counter when the tune starts
     std::size_t stallBefore; // the send that a stall of stallMs makes late
     DWORD stallMs;
 };
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class TuneSchedule : public Music, public testing::WithParamInterface<ScheduleCase> {};
 
