@@ -4,7 +4,8 @@
 // CPU use against the floor (bench/Floor.h) and with the music on, the runner's step rate at low
 // priorities while every core is busy, how long an idle runner takes to stop then (with the idle
 // level as this process sets it, and forced into the idle class), and the longest stop of a
-// played game. Run it as an ordinary user to see what the levels do without privilege.
+// played game, and what the trace costs; the steps are read from the trace. Run it as an
+// ordinary user to see what the levels do without privilege.
 //
 //   game_bench [--seconds N] [--cpu-seconds C] [--stops S] [--priority-seconds M]
 //              [--busy-per-core K]                           (defaults 20, 10, 60, 3, 2)
@@ -20,6 +21,8 @@
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/RealtimeKit.h"
+#include "platform/trace/Trace.h"
+#include "platform/trace/TraceJson.h"
 #include "platform/windows/MainThreadEventLoop.h"
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
@@ -43,10 +46,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <sched.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -76,52 +78,96 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// Collects the steps; called on the drawing threads after they released the lock.
-class Recorder : public StepObserver {
+bool IsRunnerThread(const trace::ThreadEvents& t) {
+    return t.name == "runner";
+}
+
+bool IsGlobeThread(const trace::ThreadEvents& t) {
+    return t.name.rfind("globe ", 0) == 0;
+}
+
+// The drawing steps as the trace holds them: each thread's locked draws, with the nominal sleep
+// before each. Main thread only.
+class Recorder {
 public:
-    void OnStep(const CGDIThread& thread, int delayMs, Clock::time_point locked,
-                Clock::time_point released) override {
-        const bool runner = thread.IsKindOf(RuntimeClassOf<CRunnerThread>());
-        std::lock_guard lock(m_mutex);
-        const double hold = std::chrono::duration<double, std::micro>(released - locked).count();
-        (runner ? m_runnerHold : m_globeHold).push_back(hold);
-        auto [it, first] = m_last.try_emplace(&thread, locked);
-        if (!first) {
-            const double period =
-                std::chrono::duration<double, std::milli>(locked - it->second).count();
-            (runner ? m_runnerPeriod : m_globePeriod).push_back(period / delayMs);
-            it->second = locked;
+    // Only the steps from now on count.
+    void Reset() { m_from = trace::Now(); }
+    // A new game: the runner's delay is that of its runner from now on.
+    void Forget() { m_gameStart = trace::Now(); }
+    // The runner's steps since Reset.
+    long RunnerSteps() const {
+        long steps = 0;
+        for (const trace::ThreadEvents& t : trace::Take().threads)
+            if (IsRunnerThread(t))
+                for (const trace::Event& e : t.events)
+                    steps += e.site->role == trace::Role::LockHold && e.start >= m_from;
+        return steps;
+    }
+    // The nominal sleep of the current game's runner's latest step, 0 before its first.
+    int RunnerDelay() const {
+        std::int64_t latest = 0;
+        int delay = 0;
+        for (const trace::ThreadEvents& t : trace::Take().threads)
+            if (IsRunnerThread(t))
+                for (const trace::Event& e : t.events)
+                    if (IsSleep(e) && e.start >= m_gameStart && e.start >= latest) {
+                        latest = e.start;
+                        delay = int(e.arg0.Int());
+                    }
+        return delay;
+    }
+    // The figures of the steps since Reset, from snapshot.
+    void Collect(const trace::Snapshot& snapshot) {
+        for (const trace::ThreadEvents& t : snapshot.threads) {
+            m_events += t.events.size();
+            const bool runner = IsRunnerThread(t);
+            if (!runner && !IsGlobeThread(t))
+                continue;
+            std::int64_t lastDraw = -1;
+            long nominalMs = 0;
+            for (const trace::Event& e : t.events) {
+                if (e.start < m_from)
+                    continue;
+                if (IsSleep(e))
+                    nominalMs = long(e.arg0.Int());
+                if (e.site->role != trace::Role::LockHold)
+                    continue;
+                (runner ? m_runnerHold : m_globeHold).push_back(double(e.duration) / 1e3);
+                if (lastDraw >= 0 && nominalMs > 0)
+                    (runner ? m_runnerPeriod : m_globePeriod)
+                        .push_back(double(e.start - lastDraw) / 1e6 / double(nominalMs));
+                lastDraw = e.start;
+            }
         }
-        if (runner) {
-            ++m_runnerSteps;
-            m_runnerDelay.store(delayMs, std::memory_order_relaxed);
-        }
-    }
-    // Main thread, between games: thread objects may be reused at the same address.
-    void Forget() {
-        std::lock_guard lock(m_mutex);
-        m_last.clear();
-    }
-    long RunnerSteps() {
-        std::lock_guard lock(m_mutex);
-        return m_runnerSteps;
-    }
-    void Reset() {
-        std::lock_guard lock(m_mutex);
-        m_last.clear();
-        m_runnerHold.clear();
-        m_globeHold.clear();
-        m_runnerPeriod.clear();
-        m_globePeriod.clear();
-        m_runnerSteps = 0;
     }
 
-    std::mutex m_mutex;
-    std::map<const CGDIThread*, Clock::time_point> m_last;
     std::vector<double> m_runnerHold, m_globeHold, m_runnerPeriod, m_globePeriod;
-    long m_runnerSteps = 0;
-    std::atomic<int> m_runnerDelay{0}; // the last runner step's delay
+    std::size_t m_events = 0;
+
+private:
+    static bool IsSleep(const trace::Event& e) { return std::strcmp(e.site->name, "sleep") == 0; }
+
+    std::int64_t m_from = 0;
+    std::int64_t m_gameStart = 0;
 };
+
+// What recording an event costs the recording thread, in nanoseconds: the median of five runs.
+double NanosecondsPerEvent() {
+    static constexpr trace::Site kProbe{"probe", 'X', "n", trace::ArgKind::Int};
+    constexpr int kEvents = 2'000'000;
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        double ns = 0;
+        std::thread([&] {
+            const auto start = Clock::now();
+            for (int i = 0; i < kEvents; ++i)
+                trace::SpanEnd(kProbe, trace::SpanStart(), i);
+            ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kEvents;
+        }).join();
+        runs.push_back(ns);
+    }
+    return Percentile(runs, 0.5);
+}
 
 // The play field view with each Start/Stop that ends a game timed.
 class BenchView : public CSkelvorView {
@@ -245,7 +291,6 @@ void RunEventLoop(double seconds) {
 void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle idle,
                        int globes = 0) {
     recorder.Forget();
-    recorder.m_runnerDelay = 0;
     view.m_nRunnerPriority = priority;
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
@@ -262,7 +307,7 @@ void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle i
 // Main thread: until the runner steps at its fastest delay (false if it never did in time).
 bool AwaitFastestRunner(Recorder& recorder) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (recorder.m_runnerDelay.load() != CRunnerThread::kFastestDelayMs) {
+    while (recorder.RunnerDelay() != CRunnerThread::kFastestDelayMs) {
         if (Clock::now() > deadline)
             return false;
         RunFor(0.01, [] {});
@@ -274,14 +319,12 @@ bool AwaitFastestRunner(Recorder& recorder) {
 double GameCpu(BenchView& view, Recorder& recorder, double seconds) {
     StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
     AwaitFastestRunner(recorder);
-    // Unwatched: what the program costs, not what its measuring does.
-    CGDIThread::SetStepObserver(nullptr);
+    // Traced, as the whole run is: recording adds about 0.2 % (see the trace's figures).
     const auto start = Clock::now();
     const double cpu0 = CpuSeconds();
     RunEventLoop(seconds);
     const double cpu = CpuSeconds() - cpu0;
     const double wall = Seconds(Clock::now() - start);
-    CGDIThread::SetStepObserver(&recorder);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     return cpu / wall;
 }
@@ -379,8 +422,8 @@ int main(int argc, char** argv) {
         return IDOK;
     });
 
+    trace::Start();
     Recorder recorder;
-    CGDIThread::SetStepObserver(&recorder);
     auto* view = new BenchView;
     view->Create(nullptr, nullptr);
     view->Widget()->resize(kWidth, kHeight);
@@ -400,6 +443,12 @@ int main(int argc, char** argv) {
     if (view->IsRunning())
         view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     const int games = view->m_games;
+    const auto takeStart = Clock::now();
+    const trace::Snapshot snapshot = trace::Take();
+    const auto takeEnd = Clock::now();
+    const std::string json = trace::ToJson(snapshot, 1);
+    const auto jsonEnd = Clock::now();
+    recorder.Collect(snapshot);
 
     std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
                 realGlobes ? "real" : "stand-in", kGlobes, wall, games);
@@ -414,6 +463,15 @@ int main(int argc, char** argv) {
     std::printf("lock hold per globe step:  median %.1f us, p99 %.1f us\n",
                 Percentile(recorder.m_globeHold, 0.5), Percentile(recorder.m_globeHold, 0.99));
     std::printf("repaints per second: %.1f\n", double(presents) / wall);
+    const double perEvent = NanosecondsPerEvent();
+    const double eventsPerSecond = double(recorder.m_events) / wall;
+    std::printf("trace: %.1f ns per event, %.0f events per second in the game: %.4f CPU seconds "
+                "per wall second\n",
+                perEvent, eventsPerSecond, perEvent * eventsPerSecond / 1e9);
+    std::printf("trace file of %zu events (%zu bytes): copied in %.1f ms, formatted in %.1f ms\n",
+                recorder.m_events, json.size(),
+                std::chrono::duration<double, std::milli>(takeEnd - takeStart).count(),
+                std::chrono::duration<double, std::milli>(jsonEnd - takeEnd).count());
     std::printf("longest stop of a played game: %.1f ms (%d stops)\n",
                 std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
                 view->m_games);
@@ -494,7 +552,6 @@ int main(int argc, char** argv) {
                 stopIdleClass.medianMs, stopIdleClass.maxMs, kStops);
     std::printf("message boxes: %d\n", boxes.load());
 
-    CGDIThread::SetStepObserver(nullptr);
     view->DestroyWindow();
     music.reset();
 

@@ -3,6 +3,7 @@
 #include "music/CMidiPlayer.h"
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/trace/Trace.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,13 @@
 std::atomic<BOOL> g_bMusicOn{FALSE};
 
 namespace {
+
+// Each message sent, with how many milliseconds after its time in the table (from the start of
+// its cycle) it went out.
+constexpr trace::Site kNoteOn{"MIDI note on",      'i',       "note",
+                              trace::ArgKind::Int, "late_ms", trace::ArgKind::Int};
+constexpr trace::Site kNoteOff{"MIDI note off",     'i',       "note",
+                               trace::ArgKind::Int, "late_ms", trace::ArgKind::Int};
 
 // Music threads started and not yet ended: what must be waited for before the device closes.
 // Never destroyed, since a music thread nobody waited for may still be ending while the process
@@ -63,6 +71,7 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
 }
 
 UINT MusicThreadProc(void* param) {
+    trace::NameThread(trace::CurrentThreadId(), "music", 100);
     PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount, Sleep);
     ThreadEnded();
     return 0;
@@ -70,6 +79,7 @@ UINT MusicThreadProc(void* param) {
 
 void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep& sleep) {
     const DWORD start = tickCount();
+    DWORD cycleStart = start;
     DWORD next = start + g_tune[0].time;
     DWORD previous = g_tune[0].time;
     std::size_t i = 0;
@@ -78,9 +88,12 @@ void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep&
         // The signed difference keeps the order right across the counter's wrap.
         if (LONG(now - next) > 0) {
             const TuneEvent& row = g_tune[i];
-            if (player)
+            if (player) {
                 player->SendNote(std::int16_t(row.channel), std::int16_t(row.note),
                                  std::int16_t(row.velocity));
+                trace::Mark(row.velocity ? kNoteOn : kNoteOff, int(row.note),
+                            long(LONG(now - cycleStart) - LONG(row.time)));
+            }
             ++i;
             if (i < g_tune.size()) {
                 // From the moment of this send: a late send delays the ones after it.
@@ -88,6 +101,7 @@ void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep&
                 previous = g_tune[i].time;
             } else {
                 i = 0;
+                cycleStart = now;
                 next = now + g_tune[0].time;
                 previous = g_tune[0].time;
             }

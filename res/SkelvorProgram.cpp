@@ -11,17 +11,26 @@ const ProgramInfo& SkelvorProgram() {
         "the running instance opens it.\n"
         "\n"
         "Options:\n"
-        "  -h, --help     show this help and exit\n"
-        "      --version  show the version and exit\n"
-        "      --         end of options: what follows is a file name\n"
+        "  -h, --help        show this help and exit\n"
+        "      --version     show the version and exit\n"
+        "      --trace FILE  write a trace of every thread to FILE (Trace Event Format, for\n"
+        "                    the Perfetto UI or chrome://tracing) when a game stops and at exit\n"
+        "      --stats       at exit, print per drawing thread its priority, steps, steps per\n"
+        "                    second and its median and 99th percentile lock wait and hold\n"
+        "      --cpus LIST   run the whole process on these CPUs only (such as 0, 0-1, 0,2-3)\n"
+        "      --load N      start N busy threads at normal priority that compete with the\n"
+        "                    drawing threads for the CPU (0 to 256)\n"
+        "      --            end of options: what follows is a file name\n"
         "\n"
         "The options of the Qt window system, such as -platform NAME and -display DISPLAY,\n"
         "are accepted as well.\n"
         "\n"
         "Environment:\n"
         "  SKELVOR_MIDI_DEVICE  the MIDI output to play the music on: its index, or its name;\n"
-        "                       0 (the default) is the first that opens; \"none\" for silence\n",
+        "                       0 (the default) is the first that opens; \"none\" for silence\n"
+        "  SKELVOR_TRACE        the trace file, when --trace does not name one\n",
         "SKELVOR_MIDI_DEVICE",
+        "SKELVOR_TRACE",
     };
     return info;
 }

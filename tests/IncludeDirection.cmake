@@ -14,10 +14,12 @@ set(allowed_dialogs dialogs res platform)
 set(allowed_view view threads music dialogs res platform)
 set(allowed_app app view threads music dialogs res platform)
 
-# Inside platform/: the folders that stand on their own. base/ and kernel/ also know no Qt.
+# Inside platform/: the folders that stand on their own. base/, kernel/ and trace/ also know no
+# Qt; trace/ knows nothing but the standard library and POSIX.
 set(allowed_platform_base base)
-set(allowed_platform_kernel base kernel)
-set(allowed_platform_shell base kernel shell)
+set(allowed_platform_trace trace)
+set(allowed_platform_kernel base kernel trace)
+set(allowed_platform_shell base kernel shell trace)
 
 set(failures "")
 foreach(folder platform res threads music dialogs view app)
@@ -54,7 +56,7 @@ foreach(folder platform res threads music dialogs view app)
                     if(NOT CMAKE_MATCH_1 IN_LIST allowed_platform_${part})
                         string(APPEND failures "${name}: ${line} (platform/${part}/ must not know platform/${CMAKE_MATCH_1}/)\n")
                     endif()
-                elseif(part MATCHES "^(base|kernel)$" AND line MATCHES "#[ \t]*include[ \t]*<Q")
+                elseif(part MATCHES "^(base|kernel|trace)$" AND line MATCHES "#[ \t]*include[ \t]*<Q")
                     string(APPEND failures "${name}: ${line} (platform/${part}/ knows no Qt)\n")
                 endif()
             endif()

@@ -163,11 +163,22 @@ TEST_P(BinaryCommandLineTest, AnswersLikeALinuxProgram) {
     EXPECT_TRUE(process.readAllStandardError().contains(c.stderrHas));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BinaryCommandLineTest,
-                         ::testing::Values(CommandLineCase{{"--version"}, 0, "Skelvor 1.0.0.1", ""},
-                                           CommandLineCase{{"--help"}, 0, "Usage: skelvor", ""},
-                                           CommandLineCase{{"-h"}, 0, "SKELVOR_MIDI_DEVICE", ""},
-                                           CommandLineCase{{"--bogus"}, 2, "", "--bogus"},
-                                           CommandLineCase{{"a.skv", "b.skv"}, 2, "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BinaryCommandLineTest,
+    ::testing::Values(CommandLineCase{{"--version"}, 0, "Skelvor 1.0.0.1", ""},
+                      CommandLineCase{{"--help"}, 0, "Usage: skelvor", ""},
+                      CommandLineCase{{"-h"}, 0, "SKELVOR_MIDI_DEVICE", ""},
+                      CommandLineCase{{"--bogus"}, 2, "", "--bogus"},
+                      CommandLineCase{{"a.skv", "b.skv"}, 2, "", ""},
+                      CommandLineCase{{"--help"}, 0, "--cpus LIST", ""},
+                      CommandLineCase{{"--help"}, 0, "SKELVOR_TRACE", ""},
+                      CommandLineCase{{"--trace"}, 2, "", "needs a value"},
+                      CommandLineCase{{"--trace="}, 2, "", "file name"},
+                      CommandLineCase{{"--cpus", "1-0"}, 2, "", "backwards"},
+                      CommandLineCase{{"--cpus=x"}, 2, "", "list of CPUs"},
+                      CommandLineCase{{"--cpus", "1000"}, 2, "", "CPU 1000 is not available"},
+                      CommandLineCase{{"--load", "-1"}, 2, "", "'--load'"},
+                      CommandLineCase{{"--load=257"}, 2, "", "0 to 256"},
+                      CommandLineCase{{"--load", "2x"}, 2, "", "'2x'"}));
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/trace/Trace.h"
 
 #include "RecordingMidiDevice.h"
 
@@ -11,9 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,13 +122,12 @@ TEST_F(Music, PlayerFailsWithTheSystemsTexts) {
     }
 }
 
-TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeAndStopsWithoutTheRelease) {
+TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeUntilStopped) {
     CMidiPlayerHolder holder;
     ASSERT_NE(holder.Player(), nullptr);
     const auto start = Clock::now();
     StartMusic(holder.Player());
     ASSERT_TRUE(m_device->WaitFor(1));
-    // Row 1, the release, is due 500 ms after row 0.
     StopMusic();
     ASSERT_TRUE(WaitForMusicThreads(30000));
     const auto messages = m_device->Messages();
@@ -134,12 +137,26 @@ TEST_F(Music, TheThreadSendsTheFirstRowAfterItsTimeAndStopsWithoutTheRelease) {
     EXPECT_GE(messages[0].at - start, std::chrono::milliseconds(g_tune[0].time - 1));
 }
 
+TEST_F(Music, StoppingWhileANoteSoundsSendsNoRelease) {
+    CMidiPlayer player;
+    // The flag is cleared right after row 0; row 1, the release, was due 500 ms later.
+    FakeTicks ticks(*m_device, 1000, 1);
+    ticks.Play(player);
+    const auto messages = m_device->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].value, NoteOn(g_tune[0]));
+}
+
 struct ScheduleCase {
     const char* label;
     DWORD start;             // the tick counter when the tune starts
     std::size_t stallBefore; // the send that a stall of stallMs makes late
     DWORD stallMs;
 };
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class TuneSchedule : public Music, public testing::WithParamInterface<ScheduleCase> {};
 
@@ -178,6 +195,25 @@ INSTANTIATE_TEST_SUITE_P(Ticks, TuneSchedule,
                                                       0, 0},
                                          ScheduleCase{"AfterALateSend", 1000, 3, 250}),
                          [](const auto& test) { return std::string(test.param.label); });
+
+// Each message sent is in the trace with how late it came against its time in the table, the
+// lateness of the sends before it included, since nothing catches up.
+TEST_F(Music, TheTraceHasEachMessageWithItsLatenessAgainstTheTable) {
+    CMidiPlayer player;
+    trace::Start();
+    // Polls every 10 ms from 1000; the clock stands still for 600 ms after the first send.
+    FakeTicks ticks(*m_device, 1000, 3, 1, 600);
+    ticks.Play(player);
+    std::vector<std::pair<std::string, long>> sent;
+    for (const auto& t : trace::Take().threads)
+        for (const auto& e : t.events)
+            sent.emplace_back(e.site->name, long(e.arg1.Int()));
+    trace::StopForTesting();
+    // Row 0 (at 100 in the table) goes at the first poll past it, 110; row 1 (600) comes after
+    // the stall, at 720; row 2 (1100) is due 500 ms after that send and goes at 1230.
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, long>>{
+                        {"MIDI note on", 10}, {"MIDI note off", 120}, {"MIDI note on", 130}}));
+}
 
 TEST_F(Music, PlayerOutlivingTheViewStillWaitsForTheThreadBeforeClosing) {
     {

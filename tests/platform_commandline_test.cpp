@@ -144,3 +144,50 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"locked.skv", "ファイルを読み取る権限がありません。"}));
 
 } // namespace
+
+namespace {
+
+struct WatchCase {
+    std::vector<CString> arguments;
+    std::string traceFile; // relative ones are expected against the working folder
+    bool stats;
+    std::vector<int> cpus;
+    int load;
+    Command command;
+};
+
+// The options that watch the threads stand beside the document file and take their values
+// either way; what follows "--" is a file name.
+TEST(CommandLineWatchTest, OptionsTakeTheirValuesAndLeaveTheFileAlone) {
+    const WatchCase cases[] = {
+        {{"--trace", "t.json", "--stats", "--cpus", "0-1", "--load=2", "a.skv"},
+         "t.json",
+         true,
+         {0, 1},
+         2,
+         Command::FileOpen},
+        {{"--trace=/tmp/x.json", "--cpus=0", "--load", "0"},
+         "/tmp/x.json",
+         false,
+         {0},
+         0,
+         Command::FileNew},
+        {{"--", "--stats"}, "", false, {}, 0, Command::FileOpen},
+        {{"--load", "3", "--trace"}, "", false, {}, 3, Command::AppUsageError},
+    };
+    for (const WatchCase& c : cases) {
+        CCommandLineInfo info;
+        info.Parse(c.arguments);
+        const std::string expected =
+            c.traceFile.empty() || c.traceFile[0] == '/'
+                ? c.traceFile
+                : std::filesystem::current_path().string() + "/" + c.traceFile;
+        EXPECT_EQ(info.m_nShellCommand, c.command) << c.arguments[0].str();
+        EXPECT_EQ(info.m_strTraceFile.str(), expected) << c.arguments[0].str();
+        EXPECT_EQ(info.m_bStats, c.stats) << c.arguments[0].str();
+        EXPECT_EQ(info.m_cpus, c.cpus) << c.arguments[0].str();
+        EXPECT_EQ(info.m_nLoad, c.load) << c.arguments[0].str();
+    }
+}
+
+} // namespace

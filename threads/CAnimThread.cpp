@@ -46,7 +46,8 @@ void CAnimThread::Step() {
     SleepUnlessStopped(kFrameMs);
     std::vector<CString> errors;
     {
-        DrawLockGuard lock(*this, kFrameMs);
+        DrawLockGuard lock(DrawLockGuard::Shows::Frame);
+        lock.SetValue(m_nFrame);
         CDC memory;
         if (!memory.CreateCompatibleDC(&m_dc))
             errors.emplace_back("CreateCompatibleDC() Error");

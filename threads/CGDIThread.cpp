@@ -1,14 +1,13 @@
 #include "threads/CGDIThread.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "res/Resource.h"
 #include "threads/PlayField.h"
 
 const CRuntimeClass CGDIThread::runtimeClass{"CGDIThread", nullptr, &CWinThread::runtimeClass};
-
-std::atomic<StepObserver*> CGDIThread::s_observer{nullptr};
 
 CGDIThread::CGDIThread(PlayField* field, HDC hdc) : m_pField(field) {
     m_bAutoDelete = FALSE;
@@ -26,10 +25,6 @@ CGDIThread::~CGDIThread() {
     CloseHandle(m_hDeadEvent);
     for (int i = kBitmapSlots - 1; i >= 0; --i)
         m_bitmaps[i].DeleteObject();
-}
-
-void CGDIThread::SetStepObserver(StepObserver* observer) {
-    s_observer.store(observer, std::memory_order_release);
 }
 
 BOOL CGDIThread::InitInstance() {
@@ -50,7 +45,10 @@ BOOL CGDIThread::InitInstance() {
 }
 
 void CGDIThread::SleepUnlessStopped(DWORD milliseconds) const {
+    static constexpr trace::Site kSleep{"sleep", 'X', "ms", trace::ArgKind::Int};
+    const std::int64_t start = trace::SpanStart();
     WaitForSingleObject(m_hKillEvent, milliseconds);
+    trace::SpanEnd(kSleep, start, long(milliseconds));
 }
 
 void CGDIThread::Delete() {

@@ -9,22 +9,8 @@
 #include "platform/kernel/Kernel.h"
 
 #include <atomic>
-#include <chrono>
 
-class CGDIThread;
 class PlayField;
-
-// Watches the drawing steps (measurements only). Called on the drawing thread right after the
-// step has released g_drawLock (by its DrawLockGuard).
-class StepObserver {
-public:
-    using Clock = std::chrono::steady_clock;
-    virtual ~StepObserver() = default;
-    // locked: when the step took g_drawLock; released: when it let go of it; delayMs: the
-    // step's nominal sleep.
-    virtual void OnStep(const CGDIThread& thread, int delayMs, Clock::time_point locked,
-                        Clock::time_point released) = 0;
-};
 
 class CGDIThread : public CWinThread {
 public:
@@ -48,11 +34,6 @@ public:
     // and deletes this object.
     void StopThread();
 
-    // Main thread, before the game starts: the observer of every drawing step, or null.
-    static void SetStepObserver(StepObserver* observer);
-    // Drawing thread: the observer, if one watches.
-    static StepObserver* Observer() { return s_observer.load(std::memory_order_acquire); }
-
     PlayField* m_pField = nullptr; // the owner's shared state, set before the thread runs
     CRect m_rcClient;
     int m_cxClient = 0;
@@ -71,7 +52,4 @@ protected:
     // Drawing thread, no lock held: sleeps that long, or less once the thread is asked to stop,
     // so that a stop does not wait out the sleep of the step in progress.
     void SleepUnlessStopped(DWORD milliseconds) const;
-
-private:
-    static std::atomic<StepObserver*> s_observer;
 };

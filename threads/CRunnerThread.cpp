@@ -14,6 +14,10 @@ const CRuntimeClass CRunnerThread::runtimeClass{"CRunnerThread", nullptr,
 namespace {
 constexpr int kDot = 2;
 constexpr DWORD kAfterCollisionMs = 50;
+
+constexpr trace::Site kPoints{"points", 'C', "points", trace::ArgKind::Int};
+constexpr trace::Site kCollision{"collision",         'i', "x",
+                                 trace::ArgKind::Int, "y", trace::ArgKind::Int};
 } // namespace
 
 CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
@@ -31,16 +35,19 @@ void CRunnerThread::Step() {
     SleepUnlessStopped(DWORD(m_nDelay));
 
     COLORREF landed = CLR_INVALID;
+    LONG points = 0;
+    int x = 0;
+    int y = 0;
     {
-        DrawLockGuard lock(*this, m_nDelay);
+        DrawLockGuard lock(DrawLockGuard::Shows::Points);
         const int dx = m_pField->DirectionX();
         const int dy = m_pField->DirectionY();
-        const LONG points = m_pField->AddPoints(std::abs(dx) + std::abs(dy));
+        points = m_pField->AddPoints(std::abs(dx) + std::abs(dy));
         if (m_nDelay > kFastestDelayMs && points % 5 == 0)
             --m_nDelay;
 
-        int x = m_x.load(std::memory_order_relaxed);
-        int y = m_y.load(std::memory_order_relaxed);
+        x = m_x.load(std::memory_order_relaxed);
+        y = m_y.load(std::memory_order_relaxed);
         m_dc.FillSolidRect(x, y, kDot, kDot, kEraseColor);
         x += 2 * dx;
         y += 2 * dy;
@@ -49,9 +56,12 @@ void CRunnerThread::Step() {
         landed = m_dc.GetPixel(x, y);
         m_dc.FillSolidRect(x, y, kDot, kDot, kDotColor);
         GdiFlush();
+        lock.SetValue(points);
     }
+    trace::Mark(kPoints, points);
 
     if (landed != m_pField->BackgroundColor()) {
+        trace::Mark(kCollision, x, y);
         MessageBeep(0);
         m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
         SleepUnlessStopped(kAfterCollisionMs);

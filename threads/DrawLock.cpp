@@ -1,20 +1,43 @@
 #include "threads/DrawLock.h"
 
-#include "threads/CGDIThread.h"
-
 CRITICAL_SECTION g_drawLock;
 
-DrawLockGuard::DrawLockGuard(const CGDIThread& thread, int delayMs)
-    : m_thread(thread), m_delayMs(delayMs), m_observer(CGDIThread::Observer()) {
+namespace {
+constexpr trace::Site kWait{"wait for lock",      'X',     nullptr,
+                            trace::ArgKind::None, nullptr, trace::ArgKind::None,
+                            trace::Role::LockWait};
+// The span the lock is held: the step's update and drawing up to its flush.
+constexpr trace::Site kDrawPoints{"draw",
+                                  'X',
+                                  "points",
+                                  trace::ArgKind::Int,
+                                  nullptr,
+                                  trace::ArgKind::None,
+                                  trace::Role::LockHold};
+constexpr trace::Site kDrawFrame{"draw",
+                                 'X',
+                                 "frame",
+                                 trace::ArgKind::Int,
+                                 nullptr,
+                                 trace::ArgKind::None,
+                                 trace::Role::LockHold};
+} // namespace
+
+DrawLockGuard::DrawLockGuard(Shows shows) : m_shows(shows) {
+    const std::int64_t asked = trace::SpanStart();
     EnterCriticalSection(&g_drawLock);
-    if (m_observer)
-        m_locked = StepObserver::Clock::now();
+    if (trace::On()) {
+        m_locked = trace::Now();
+        trace::Record(kWait, asked, m_locked - asked);
+    }
 }
 
 DrawLockGuard::~DrawLockGuard() {
-    const auto released =
-        m_observer ? StepObserver::Clock::now() : StepObserver::Clock::time_point{};
+    // The hold ends before the lock is let go, so that no two holds in the trace can overlap
+    // while the lock works; it is recorded after, so that recording adds nothing to the hold.
+    const std::int64_t released = trace::SpanStart();
     LeaveCriticalSection(&g_drawLock);
-    if (m_observer)
-        m_observer->OnStep(m_thread, m_delayMs, m_locked, released);
+    if (trace::On())
+        trace::Record(m_shows == Shows::Points ? kDrawPoints : kDrawFrame, m_locked,
+                      released - m_locked, m_value);
 }

@@ -6,6 +6,8 @@
 #include "platform/drawing/CClientDC.h"
 #include "platform/kernel/CRuntime.h"
 #include "platform/kernel/CTime.h"
+#include "platform/trace/Trace.h"
+#include "platform/trace/TraceSession.h"
 #include "platform/windows/CFrameWnd.h"
 #include "platform/windows/CMenu.h"
 #include "res/Resource.h"
@@ -16,11 +18,14 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerPeriodMs = 5000;
+
+constexpr trace::Site kLiveGlobes{"live globes", 'C', "globes", trace::ArgKind::Int};
 
 // "ゲームはオシマイ\r\n得点は %ld だよん" in code page 932.
 constexpr char kGameOverText[] = "\x83\x51\x81\x5b\x83\x80\x82\xcd\x83\x49\x83\x56\x83\x7d\x83\x43"
@@ -135,6 +140,8 @@ void CSkelvorView::StartGame() {
 void CSkelvorView::EndGame() {
     SetCaption("Globes Stop:" + CTime::GetCurrentTime().Format("%H:%M:%S").str());
     StopAllThreads();
+    // Every drawing thread has ended: a resting point at which the trace is worth keeping.
+    TraceSession::Checkpoint();
     SetStartStopText("&Start");
     m_bRunning = FALSE;
     CString text;
@@ -193,13 +200,24 @@ void CSkelvorView::SpawnThread(ThreadKind kind, int x, int y) {
         return;
     CGDIThread* started = thread.release(); // the roster owns it from here until StopThread
     m_threads.AddTail(started);
+    if (trace::On()) {
+        const int globes = m_threads.GetCount() - (kind == kGlobe ? 1 : 0);
+        trace::NameThread(started->ThreadId(),
+                          kind == kGlobe ? "globe " + std::to_string(globes) : "runner",
+                          kind == kGlobe ? 1 + globes : 1);
+        if (kind == kGlobe)
+            trace::Mark(kLiveGlobes, globes);
+    }
     started->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
     started->ResumeThread();
 }
 
 void CSkelvorView::StopAllThreads() {
+    const bool any = !m_threads.IsEmpty();
     while (!m_threads.IsEmpty())
         m_threads.RemoveHead()->StopThread();
+    if (any)
+        trace::Mark(kLiveGlobes, 0);
 }
 
 void CSkelvorView::SetStartStopText(const char* text) {

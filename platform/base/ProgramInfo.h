@@ -11,6 +11,8 @@ struct ProgramInfo {
     CString usage;   // printed by --help
     // The environment variable that chooses the MIDI output (see MidiOut.h); empty for none.
     CString midiDeviceVariable;
+    // The environment variable that names the trace file when --trace does not; empty for none.
+    CString traceVariable;
 };
 
 // Main thread, at start-up before any thread reads it (a later call replaces it, for tests).

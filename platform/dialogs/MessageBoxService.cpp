@@ -1,6 +1,7 @@
 #include "platform/dialogs/MessageBoxService.h"
 
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "platform/windows/HeldDelivery.h"
@@ -17,7 +18,8 @@ namespace {
 
 MessageBoxHook g_hook; // set on the main thread before workers exist
 
-int ShowOnMainThread(const MessageBoxRequest& request) {
+// Main thread: shows the box and returns the button that closed it.
+int ShowBox(const MessageBoxRequest& request) {
     // A worker's box holds the program's own messages: the main thread may be waiting for that
     // worker, and a handler run from the box's event loop could wait for it too.
     std::optional<DeliveryHold> hold;
@@ -43,6 +45,15 @@ int ShowOnMainThread(const MessageBoxRequest& request) {
         box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
+}
+
+// Main thread: the box, in the trace for as long as it was open.
+int ShowOnMainThread(const MessageBoxRequest& request) {
+    static constexpr trace::Site kBox{"message box", 'X', "from_worker", trace::ArgKind::Int};
+    const std::int64_t start = trace::SpanStart();
+    const int answer = ShowBox(request);
+    trace::SpanEnd(kBox, start, request.fromWorker ? 1 : 0);
+    return answer;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/ThreadScheduling.h"
+#include "platform/trace/Trace.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +14,36 @@
 #include <unistd.h>
 
 const CRuntimeClass CWinThread::runtimeClass{"CWinThread", nullptr, &CObject::runtimeClass};
+
+namespace {
+
+// On the thread whose level was set, whichever thread set it.
+constexpr trace::Site kPrioritySet{"priority",           'i',     "level",
+                                   trace::ArgKind::Text, nullptr, trace::ArgKind::Thread,
+                                   trace::Role::Priority};
+
+} // namespace
+
+const char* PriorityLevelName(int priority) {
+    switch (priority) {
+    case THREAD_PRIORITY_TIME_CRITICAL:
+        return "THREAD_PRIORITY_TIME_CRITICAL";
+    case THREAD_PRIORITY_HIGHEST:
+        return "THREAD_PRIORITY_HIGHEST";
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+        return "THREAD_PRIORITY_ABOVE_NORMAL";
+    case THREAD_PRIORITY_NORMAL:
+        return "THREAD_PRIORITY_NORMAL";
+    case THREAD_PRIORITY_BELOW_NORMAL:
+        return "THREAD_PRIORITY_BELOW_NORMAL";
+    case THREAD_PRIORITY_LOWEST:
+        return "THREAD_PRIORITY_LOWEST";
+    case THREAD_PRIORITY_IDLE:
+        return "THREAD_PRIORITY_IDLE";
+    default:
+        return nullptr;
+    }
+}
 
 // The system thread's side of a CWinThread: the suspension gate, the thread id and the handle.
 // Reference-counted: one reference for m_hThread, one for the running thread.
@@ -68,6 +99,8 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT, void*) {
                 control->m_gate.notify_all();
                 control->m_gate.wait(lock, [control] { return control->m_resumed; });
             }
+            if (trace::On())
+                trace::AttachThread();
             if (InitInstance())
                 Run();
             ExitInstance();
@@ -116,6 +149,7 @@ BOOL CWinThread::SetThreadPriority(int priority) {
     if (tid == 0 || !ThreadScheduling::Apply(tid, priority, m_control->m_baseNice))
         return FALSE;
     m_control->m_priority.store(priority);
+    trace::Mark(kPrioritySet, PriorityLevelName(priority), long(tid));
     return TRUE;
 }
 

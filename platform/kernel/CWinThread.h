@@ -64,6 +64,9 @@ private:
     Control* m_control = nullptr; // shared with the system thread; owned through m_hThread
 };
 
+// Any thread. The name of a priority level ("THREAD_PRIORITY_LOWEST"), or null for no level.
+const char* PriorityLevelName(int priority);
+
 using AFX_THREADPROC = UINT (*)(void* param);
 
 // Any thread. Starts a worker thread running proc(param) at once (unless CREATE_SUSPENDED).

@@ -1,7 +1,9 @@
 #include "platform/shell/CCommandLineInfo.h"
 
 #include "platform/base/ProgramInfo.h"
+#include "platform/kernel/CpuList.h"
 
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -35,11 +37,59 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
     m_nShellCommand = FileNew;
     m_strFileName = {};
     m_strError = {};
+    m_strTraceFile = {};
+    m_bStats = false;
+    m_cpus.clear();
+    m_nLoad = 0;
     std::vector<std::string> files;
     bool options = true;
-    for (const CString& text : arguments) {
-        const std::string& argument = text.str();
-        if (options && argument == "--") {
+    const auto fail = [this](const std::string& error) {
+        m_nShellCommand = AppUsageError;
+        m_strError = error;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i].str();
+        // An option with a value: "--name VALUE" or "--name=VALUE".
+        std::string value;
+        const auto takes = [&](const char* name) {
+            const std::string option = name;
+            if (argument.compare(0, option.size() + 1, option + "=") == 0) {
+                value = argument.substr(option.size() + 1);
+                return true;
+            }
+            if (argument != option)
+                return false;
+            if (i + 1 >= arguments.size()) {
+                fail("option '" + option + "' needs a value");
+                return true;
+            }
+            value = arguments[++i].str();
+            return true;
+        };
+        if (options && takes("--trace")) {
+            if (m_nShellCommand == AppUsageError)
+                return;
+            if (value.empty())
+                return fail("option '--trace' needs a file name");
+            m_strTraceFile = Absolute(value);
+        } else if (options && argument == "--stats") {
+            m_bStats = true;
+        } else if (options && takes("--cpus")) {
+            if (m_nShellCommand == AppUsageError)
+                return;
+            std::string error;
+            if (!ParseCpuList(value, m_cpus, error))
+                return fail("option '--cpus': " + error);
+        } else if (options && takes("--load")) {
+            if (m_nShellCommand == AppUsageError)
+                return;
+            int n = -1;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > kMaxLoad)
+                return fail("option '--load': '" + value + "' is no number of threads from 0 to " +
+                            std::to_string(kMaxLoad));
+            m_nLoad = n;
+        } else if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "--help" || argument == "-h")) {
             m_nShellCommand = AppHelp;

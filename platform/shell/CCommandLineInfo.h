@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: what the shell asked for and the file it named.
 //
-//   program [--help | --version] [--] [FILE]
+//   program [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N] [--]
+//           [FILE]
 //
 // Parse it after the application object has taken out the options of the window system
 // (-platform, -display, ...).
@@ -42,4 +43,14 @@ public:
     CString m_strFileName;
     // For AppUsageError: what was wrong.
     CString m_strError;
+
+    // Watching the threads: the trace file to write (empty for none), whether to print the
+    // summary at exit, the CPUs to confine the process to (empty for no confinement) and the
+    // number of busy threads to start.
+    CString m_strTraceFile;
+    bool m_bStats = false;
+    std::vector<int> m_cpus;
+    int m_nLoad = 0;
+
+    static constexpr int kMaxLoad = 256;
 };

@@ -23,6 +23,8 @@
 
 namespace {
 
+// How long a socket may take to answer when nobody holds the lock to say who serves.
+constexpr int kLivenessProbeMs = 500;
 // A client that has not sent its whole message by then is dropped.
 constexpr int kClientTimeoutMs = 5000;
 // How often a start asks again for an instance that holds the claim but does not listen yet.
@@ -134,7 +136,17 @@ bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
     if (!Claim())
         return false;
     const QString name = QString::fromStdString(m_socketPath.str());
-    // The claim is ours, so whatever is at the path is left by an instance that has ended.
+    // Without the lock, ask first: listening replaces whatever is at the path, even the
+    // socket of a live instance.
+    if (m_claimFd < 0) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(kLivenessProbeMs)) {
+            probe.abort();
+            return false;
+        }
+    }
+    // Whatever is at the path now is left by an instance that has ended.
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError) {

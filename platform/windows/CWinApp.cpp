@@ -11,6 +11,8 @@
 #include "platform/windows/CWnd.h"
 #include "platform/windows/MainThreadEventLoop.h"
 
+#include "platform/kernel/BusyLoad.h"
+#include "platform/kernel/CpuList.h"
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/CheckDocumentFile.h"
@@ -18,14 +20,21 @@
 #include "platform/shell/RealtimeKit.h"
 #include "platform/shell/ShellFileTypes.h"
 #include "platform/shell/ShellOpenChannel.h"
+#include "platform/trace/TraceSession.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +51,66 @@ QString ToQt(const CString& s) {
 // The command line as main got it, after QApplication took out its own options.
 int g_argc = 0;
 char** g_argv = nullptr;
+
+// Confines the process to the CPUs asked for, turns tracing on and starts the busy threads, as
+// the command line (or, for the trace file, the program's trace variable) says. false, with the
+// reason on stderr, when the CPUs cannot be had.
+bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
+                   std::unique_ptr<BusyLoad>& load) {
+    const ProgramInfo& program = GetProgramInfo();
+    if (!info.m_cpus.empty()) {
+        std::string error;
+        if (!ConfineProcessToCpus(info.m_cpus, error)) {
+            std::fprintf(stderr, "%s: option '--cpus': %s\n", program.command.c_str(),
+                         error.c_str());
+            return false;
+        }
+    }
+    std::string traceFile = info.m_strTraceFile.str();
+    const char* fromEnvironment =
+        program.traceVariable.IsEmpty() ? nullptr : std::getenv(program.traceVariable.c_str());
+    if (traceFile.empty() && fromEnvironment && *fromEnvironment)
+        traceFile = fromEnvironment;
+    if (!traceFile.empty() || info.m_bStats) {
+        std::string commandLine;
+        for (int i = 0; i < argc; ++i)
+            commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");
+        TraceSession::Begin(traceFile, info.m_bStats, {{"command_line", commandLine}});
+        // Early, so that a file that cannot be written is told before the window opens.
+        TraceSession::Checkpoint();
+    }
+    if (info.m_nLoad > 0)
+        load = std::make_unique<BusyLoad>(info.m_nLoad);
+    return true;
+}
+
+// With a trace asked for, an interrupt (Ctrl+C) or a TERM signal first writes the trace and the
+// summary on the main thread, then ends the program as the signal would have.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+void WriteTraceOnSignals(QObject* owner) {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char signal = 0;
+        if (read(g_signalPipe[0], &signal, 1) != 1)
+            return;
+        TraceSession::End(stdout);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 ShellFileTypes::IconSet IconSetOf(UINT id) {
     ShellFileTypes::IconSet set;
@@ -268,15 +337,18 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     // Answers that need no window (--help, --version, a usage error) come before the display.
-    {
-        CCommandLineInfo early;
-        early.Parse(argc, argv);
-        if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
-            early.m_nShellCommand == CCommandLineInfo::AppVersion) {
-            app->ProcessShellCommand(early);
-            return app->ExitCode();
-        }
+    CCommandLineInfo early;
+    early.Parse(argc, argv);
+    if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
+        early.m_nShellCommand == CCommandLineInfo::AppVersion ||
+        early.m_nShellCommand == CCommandLineInfo::AppUsageError) {
+        app->ProcessShellCommand(early);
+        return app->ExitCode();
     }
+    // The ways to watch the threads, before any thread of the program's own starts.
+    std::unique_ptr<BusyLoad> load;
+    if (!StartWatching(early, argc, argv, load))
+        return 2;
     // Without a display Qt would abort with a core dump; say what is wrong instead.
     const auto unset = [](const char* name) {
         const char* value = std::getenv(name);
@@ -300,8 +372,14 @@ int AfxWinMain(int argc, char** argv) {
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(ToQt(GetProgramInfo().version));
-    if (!app->InitInstance())
+    if (TraceSession::Active())
+        WriteTraceOnSignals(&qt);
+    if (!app->InitInstance()) {
+        TraceSession::End(stdout);
         return app->ExitInstance();
+    }
     app->Run();
-    return app->ExitInstance();
+    const int code = app->ExitInstance();
+    TraceSession::End(stdout);
+    return code;
 }

@@ -6,6 +6,7 @@
 #include "platform/windows/CMenu.h"
 #include "platform/windows/HeldDelivery.h"
 #include "platform/windows/WindowBridge.h"
+#include "platform/trace/Trace.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -115,8 +116,24 @@ void CWnd::PostInputCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND)
-        return OnCommand(wParam, lParam) ? 0 : 1;
+    if (message == WM_COMMAND) {
+        static constexpr trace::Site kCommand{"WM_COMMAND", 'X', "id", trace::ArgKind::Int};
+        const std::int64_t start = trace::SpanStart();
+        const BOOL handled = OnCommand(wParam, lParam);
+        trace::SpanEnd(kCommand, start, int(LOWORD(wParam)));
+        return handled ? 0 : 1;
+    }
+    if (message == WM_TIMER) {
+        static constexpr trace::Site kTimer{"WM_TIMER", 'X', "id", trace::ArgKind::Int};
+        const std::int64_t start = trace::SpanStart();
+        const LRESULT result = Dispatch(message, wParam, lParam);
+        trace::SpanEnd(kTimer, start, long(wParam));
+        return result;
+    }
+    return Dispatch(message, wParam, lParam);
+}
+
+LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY) {
         LRESULT result = 0;
         OnNotify(wParam, lParam, &result);

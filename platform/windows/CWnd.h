@@ -79,6 +79,8 @@ protected:
     virtual void OnDestroyWindow() {}
 
 private:
+    // WindowProc after the trace's record of commands and timers.
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void DestroyTree();
 
     QWidget* m_widget = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CView.h"
 #include "platform/windows/HeldDelivery.h"
+#include "platform/trace/Trace.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -99,6 +100,19 @@ void ViewWidget::Present() {
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
+    static constexpr trace::Site kPresent{"present",           'X',    "rects",
+                                          trace::ArgKind::Int, "area", trace::ArgKind::Int};
+    const std::int64_t start = trace::SpanStart();
+    PaintSurface(event);
+    if (trace::On()) {
+        long long area = 0;
+        for (const QRect& r : event->region())
+            area += (long long)(r.width()) * r.height();
+        trace::SpanEnd(kPresent, start, int(event->region().rectCount()), area);
+    }
+}
+
+void ViewWidget::PaintSurface(QPaintEvent* event) {
     s_presents.fetch_add(1, std::memory_order_relaxed);
     QPainter painter(this);
     // On a HiDPI screen each surface pixel becomes a block of device pixels: no smoothing.

@@ -31,6 +31,7 @@ protected:
 private:
     void SchedulePresent();
     void Present();
+    void PaintSurface(QPaintEvent* event);
     qint64 FrameMs() const;
 
     CView* m_view;

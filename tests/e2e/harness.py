@@ -29,10 +29,25 @@ def parse_args():
     return parser.parse_args()
 
 
+def _tree_changed_under(error):
+    """An accessibility call that failed because the object went away while it was read: the
+    tree changes as boxes close, so the caller reads it again."""
+    try:
+        from gi.repository import GLib
+    except ImportError:
+        return False
+    return isinstance(error, GLib.Error)
+
+
 def wait_for(pred, timeout=20.0, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
-        value = pred()
+        try:
+            value = pred()
+        except Exception as error:
+            if not _tree_changed_under(error) or time.monotonic() > deadline:
+                raise
+            value = None
         if value:
             return value
         if time.monotonic() > deadline:

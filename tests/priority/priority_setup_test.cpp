@@ -7,6 +7,7 @@
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/RealtimeKit.h"
+#include "platform/trace/Trace.h"
 #include "tests/support/ThreadFixture.h"
 #include "threads/CRunnerThread.h"
 
@@ -143,14 +144,21 @@ protected:
     const Rights m_setup = CurrentSetup();
 };
 
-// Counts the drawing steps of each kind; called on the drawing threads.
-class StepCounter : public StepObserver {
+// Counts the drawing steps of each kind, as the trace holds them.
+class StepCounter {
 public:
-    void OnStep(const CGDIThread& thread, int, Clock::time_point, Clock::time_point) override {
-        ++(thread.IsKindOf(RuntimeClassOf<CRunnerThread>()) ? m_runner : m_globe);
+    int Runner() const { return Count(true); }
+    int Globe() const { return Count(false); }
+
+private:
+    static int Count(bool runner) {
+        int steps = 0;
+        for (const trace::ThreadEvents& t : trace::Take().threads)
+            if (runner ? t.name == "runner" : t.name.rfind("globe ", 0) == 0)
+                for (const trace::Event& e : t.events)
+                    steps += e.site->role == trace::Role::LockHold;
+        return steps;
     }
-    std::atomic<int> m_runner{0};
-    std::atomic<int> m_globe{0};
 };
 
 // The same with a play field view, its steps counted.
@@ -160,11 +168,11 @@ protected:
         if (const std::string why = Mismatch(m_setup); !why.empty())
             GTEST_SKIP() << why;
         ViewFixture::SetUp();
-        CGDIThread::SetStepObserver(&m_steps);
+        trace::Start();
     }
     void TearDown() override {
         ViewFixture::TearDown();
-        CGDIThread::SetStepObserver(nullptr);
+        trace::StopForTesting();
     }
     const Rights m_setup = CurrentSetup();
     StepCounter m_steps;
@@ -285,7 +293,7 @@ TEST_F(Game, RunsAndEndsWithTheRunnerAtTimeCriticalAndTheGlobesIdle) {
     view.m_dy = 0;
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     ASSERT_EQ(view.m_threads.GetCount(), 2);
-    ASSERT_TRUE(WaitUntil([&] { return m_steps.m_runner > 3 && m_steps.m_globe > 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_steps.Runner() > 3 && m_steps.Globe() > 3; }));
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     EXPECT_FALSE(view.IsRunning());
     EXPECT_TRUE(view.m_threads.IsEmpty());
@@ -317,7 +325,7 @@ TEST_F(Game, AnIdleRunnerStopsUnderLoad) {
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     view.m_dx = 0;
     view.m_dy = 0;
-    const bool stepped = WaitUntil([&] { return m_steps.m_runner > 0; });
+    const bool stepped = WaitUntil([&] { return m_steps.Runner() > 0; });
     const auto start = std::chrono::steady_clock::now();
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     const double ms =

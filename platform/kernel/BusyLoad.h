@@ -1,0 +1,24 @@
+#pragma once
+// Threads that do nothing but compute, at normal priority, to compete with the program's own
+// threads for the CPU. They take no lock and touch nothing but their own counter.
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class BusyLoad {
+public:
+    // Main thread: starts count busy threads, named "load 1" … in the trace.
+    explicit BusyLoad(int count);
+    // Main thread: stops them and waits until they have ended.
+    ~BusyLoad();
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+
+    int Count() const { return int(m_threads.size()); }
+
+private:
+    std::atomic<bool> m_running{true};
+    std::vector<std::thread> m_threads;
+};

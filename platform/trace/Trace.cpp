@@ -1,0 +1,274 @@
+#include "platform/trace/Trace.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace trace {
+
+namespace detail {
+std::atomic<bool> g_on{false};
+}
+
+Arg::Arg(double value) : m_bits(std::bit_cast<std::uint64_t>(value)) {}
+
+Arg Arg::FromBits(std::uint64_t bits) {
+    Arg arg;
+    arg.m_bits = bits;
+    return arg;
+}
+
+double Arg::Real() const {
+    return std::bit_cast<double>(m_bits);
+}
+
+namespace {
+
+constexpr std::size_t kWords = 5; // site, start, duration, arg0, arg1
+
+// One thread's events: a ring that only its thread writes and any thread may copy, in the manner
+// of a sequence lock. The writer counts an event as begun, then stores its words (each a release
+// store), then counts it as written. A reader copies the written events (each word an acquire
+// load), then reads the count begun: any slot that may have been overwritten while it was copied
+// lies below that count less the capacity, and is left out.
+class Ring {
+public:
+    Ring(long threadId, std::size_t capacity)
+        : m_threadId(threadId), m_capacity(std::bit_ceil(std::max<std::size_t>(capacity, 1))),
+          // calloc hands out zero pages that the system backs only once they are written.
+          m_words(static_cast<std::uint64_t*>(std::calloc(m_capacity * kWords, 8))) {
+        if (!m_words)
+            throw std::bad_alloc();
+    }
+    ~Ring() { std::free(m_words); }
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+
+    // The owning thread.
+    void Push(const Site& site, std::int64_t start, std::int64_t duration, Arg a0, Arg a1) {
+        const std::uint64_t i = m_next++;
+        std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
+        m_begun.store(i + 1, std::memory_order_relaxed);
+        Store(slot[0], std::uint64_t(reinterpret_cast<std::uintptr_t>(&site)));
+        Store(slot[1], std::uint64_t(start));
+        Store(slot[2], std::uint64_t(duration));
+        Store(slot[3], a0.Bits());
+        Store(slot[4], a1.Bits());
+        m_written.store(i + 1, std::memory_order_release);
+    }
+
+    // Any thread: the events kept, oldest first; dropped gets how many came before them.
+    void CopyTo(std::vector<Event>& events, std::uint64_t& dropped) const {
+        const std::uint64_t end = m_written.load(std::memory_order_acquire);
+        const std::uint64_t begin = end > m_capacity ? end - m_capacity : 0;
+        std::vector<Event> copied;
+        copied.reserve(std::size_t(end - begin));
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
+            Event e;
+            e.site = reinterpret_cast<const Site*>(std::uintptr_t(Load(slot[0])));
+            e.start = std::int64_t(Load(slot[1]));
+            e.duration = std::int64_t(Load(slot[2]));
+            e.arg0 = Arg::FromBits(Load(slot[3]));
+            e.arg1 = Arg::FromBits(Load(slot[4]));
+            copied.push_back(e);
+        }
+        // A slot copied while its next event was being written shows in the count begun.
+        const std::uint64_t begun = m_begun.load(std::memory_order_relaxed);
+        const std::uint64_t sound = begun > m_capacity ? begun - m_capacity : 0;
+        const std::uint64_t first = std::max(begin, std::min(sound, end));
+        dropped = first;
+        events.insert(events.end(), copied.begin() + std::ptrdiff_t(first - begin), copied.end());
+    }
+
+    std::uint64_t Written() const { return m_written.load(std::memory_order_acquire); }
+
+    const long m_threadId;
+    std::atomic<bool> m_ended{false};
+
+private:
+    // Release and acquire: a reader that sees a word of an event has seen that event begun.
+    // (On x86 both are plain moves.)
+    static void Store(std::uint64_t& word, std::uint64_t value) {
+        std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_release);
+    }
+    static std::uint64_t Load(const std::uint64_t& word) {
+        return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(word))
+            .load(std::memory_order_acquire);
+    }
+
+    const std::size_t m_capacity; // a power of two
+    std::uint64_t* const m_words;
+    std::uint64_t m_next = 0;                // the owning thread only
+    std::atomic<std::uint64_t> m_begun{0};   // events whose writing has begun
+    std::atomic<std::uint64_t> m_written{0}; // events written in full
+};
+
+struct ThreadName {
+    std::string name;
+    int sortIndex = 0;
+};
+
+// Everything but the rings' contents, under its mutex. Never destroyed: threads may still
+// record while the process exits.
+struct Registry {
+    std::mutex mutex;
+    // Oldest first. Shared with the thread that writes each one, which may still be ending (its
+    // thread-local destructor marks the ring ended) when the registry lets go of the ring.
+    std::vector<std::shared_ptr<Ring>> rings;
+    std::map<long, ThreadName> names;
+    std::uint64_t evicted = 0; // events of rings given up to stay within threadsKept
+    Options options;
+    std::int64_t origin = 0;
+};
+
+Registry& TheRegistry() {
+    static Registry* const registry = new Registry;
+    return *registry;
+}
+
+// Which Start a thread's ring belongs to; a ring of an earlier one is gone.
+std::atomic<std::uint64_t> g_generation{0};
+
+// The calling thread's ring. Its destructor runs as the thread ends and lets the ring be given
+// up once the trace grows past its thread limit.
+struct LocalRing {
+    Ring* ring = nullptr; // what owner holds, for the recording path
+    std::shared_ptr<Ring> owner;
+    std::uint64_t generation = 0;
+    long threadId = 0;
+    ~LocalRing() {
+        if (ring)
+            ring->m_ended.store(true, std::memory_order_release);
+    }
+};
+thread_local LocalRing t_local;
+
+} // namespace
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+long CurrentThreadId() {
+    if (t_local.threadId == 0)
+        t_local.threadId = long(syscall(SYS_gettid));
+    return t_local.threadId;
+}
+
+void Start(const Options& options) {
+    Registry& r = TheRegistry();
+    {
+        std::lock_guard lock(r.mutex);
+        r.options = options;
+        r.origin = Now();
+    }
+    detail::g_on.store(true, std::memory_order_release);
+}
+
+void StopForTesting() {
+    detail::g_on.store(false, std::memory_order_release);
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    r.rings.clear();
+    r.names.clear();
+    r.evicted = 0;
+}
+
+void AttachThread() {
+    LocalRing& local = t_local;
+    const std::uint64_t generation = g_generation.load(std::memory_order_acquire);
+    if (local.ring && local.generation == generation)
+        return;
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    // Past the limit the oldest ended thread's events go; live threads keep theirs.
+    while (r.rings.size() >= r.options.threadsKept) {
+        const auto ended = std::find_if(r.rings.begin(), r.rings.end(), [](const auto& ring) {
+            return ring->m_ended.load(std::memory_order_acquire);
+        });
+        if (ended == r.rings.end())
+            break;
+        r.evicted += (*ended)->Written();
+        r.rings.erase(ended);
+    }
+    auto ring = std::make_shared<Ring>(CurrentThreadId(), r.options.eventsPerThread);
+    local.ring = ring.get();
+    local.owner = ring;
+    local.generation = generation;
+    r.rings.push_back(std::move(ring));
+}
+
+void Record(const Site& site, std::int64_t start, std::int64_t duration, Arg arg0, Arg arg1) {
+    LocalRing& local = t_local;
+    if (!local.ring || local.generation != g_generation.load(std::memory_order_relaxed))
+        AttachThread();
+    local.ring->Push(site, start, duration, arg0, arg1);
+}
+
+void NameThread(long threadId, const std::string& name, int sortIndex) {
+    if (!On())
+        return;
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.names[threadId] = {name, sortIndex};
+}
+
+Snapshot Take() {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    Snapshot snapshot;
+    snapshot.origin = r.origin;
+    snapshot.dropped = r.evicted;
+    snapshot.eventsPerThread = std::bit_ceil(std::max<std::size_t>(r.options.eventsPerThread, 1));
+    std::map<long, ThreadEvents> threads;
+    const auto threadOf = [&](long id) -> ThreadEvents& {
+        ThreadEvents& t = threads[id];
+        t.threadId = id;
+        return t;
+    };
+    for (const auto& ring : r.rings) {
+        std::vector<Event> events;
+        std::uint64_t dropped = 0;
+        ring->CopyTo(events, dropped);
+        ThreadEvents& own = threadOf(ring->m_threadId);
+        own.dropped += dropped;
+        snapshot.dropped += dropped;
+        for (const Event& e : events) {
+            // An event about another thread (its priority set from here) goes on that thread.
+            long target = 0;
+            if (e.site->kind0 == ArgKind::Thread)
+                target = long(e.arg0.Int());
+            else if (e.site->kind1 == ArgKind::Thread)
+                target = long(e.arg1.Int());
+            (target ? threadOf(target) : own).events.push_back(e);
+        }
+    }
+    for (const auto& [id, name] : r.names)
+        threadOf(id);
+    for (auto& [id, t] : threads) {
+        std::stable_sort(t.events.begin(), t.events.end(),
+                         [](const Event& a, const Event& b) { return a.start < b.start; });
+        if (const auto name = r.names.find(id); name != r.names.end()) {
+            t.name = name->second.name;
+            t.sortIndex = name->second.sortIndex;
+        } else {
+            t.name = "thread " + std::to_string(id);
+        }
+        snapshot.threads.push_back(std::move(t));
+    }
+    return snapshot;
+}
+
+} // namespace trace

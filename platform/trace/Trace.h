@@ -1,0 +1,134 @@
+#pragma once
+// A trace of what the program's threads do, on one time axis: complete events (a span with a
+// start and a duration), instant events and counters, recorded into a buffer per thread.
+//
+// Recording takes no lock that another thread may hold: each thread writes only its own ring of
+// events, and the writer of the trace reads those rings without stopping their threads. A
+// thread's ring keeps its newest events up to the cap given to Start; older ones are dropped
+// and counted. With tracing off every recording point costs one test of a flag.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trace {
+
+// What an argument of an event holds. Text is a string with static storage (a literal);
+// Thread is no argument but the id of the thread that the event belongs to.
+enum class ArgKind : std::uint8_t { None, Int, Real, Text, Thread };
+
+// What the summary makes of an event: the wait for the drawing lock, the span it was held for
+// (one per drawing step), or a thread's priority level being set (its text argument).
+enum class Role : std::uint8_t { Plain, LockWait, LockHold, Priority };
+
+// One recording point in the code: a static object that names the event and its arguments.
+struct Site {
+    const char* name;
+    char phase; // 'X' complete, 'i' instant, 'C' counter
+    const char* arg0 = nullptr;
+    ArgKind kind0 = ArgKind::None;
+    const char* arg1 = nullptr;
+    ArgKind kind1 = ArgKind::None;
+    Role role = Role::Plain;
+};
+
+// An argument's value, read as the site's kind says.
+class Arg {
+public:
+    Arg() = default;
+    Arg(int value) : m_bits(std::uint64_t(std::int64_t(value))) {}
+    Arg(long value) : m_bits(std::uint64_t(std::int64_t(value))) {}
+    Arg(long long value) : m_bits(std::uint64_t(value)) {}
+    Arg(double value);
+    Arg(const char* text) : m_bits(std::uint64_t(reinterpret_cast<std::uintptr_t>(text))) {}
+
+    std::uint64_t Bits() const { return m_bits; }
+    static Arg FromBits(std::uint64_t bits);
+    std::int64_t Int() const { return std::int64_t(m_bits); }
+    double Real() const;
+    const char* Text() const { return reinterpret_cast<const char*>(std::uintptr_t(m_bits)); }
+
+private:
+    std::uint64_t m_bits = 0;
+};
+
+// One recorded event. Times are nanoseconds of the steady clock.
+struct Event {
+    const Site* site = nullptr;
+    std::int64_t start = 0;
+    std::int64_t duration = 0;
+    Arg arg0;
+    Arg arg1;
+};
+
+struct Options {
+    std::size_t eventsPerThread = 32768; // each thread's newest events kept
+    std::size_t threadsKept = 48;        // past this, the events of the oldest ended threads go
+};
+
+namespace detail {
+extern std::atomic<bool> g_on;
+}
+
+// Any thread: whether tracing is on. Turned on once, before the threads that record start, and
+// never off while they run (only tests turn it off, when no other thread records).
+inline bool On() {
+    return detail::g_on.load(std::memory_order_relaxed);
+}
+
+// Main thread, before any thread records: turns tracing on from now.
+void Start(const Options& options = {});
+// Main thread, while no other thread records: turns tracing off and forgets every event.
+void StopForTesting();
+
+// Any thread: nanoseconds of the steady clock, the clock of every event.
+std::int64_t Now();
+// Any thread: the system's id of the calling thread.
+long CurrentThreadId();
+
+// Any thread, tracing on: records an event on the calling thread (or on the thread named by an
+// argument of kind Thread). No lock.
+void Record(const Site& site, std::int64_t start, std::int64_t duration, Arg arg0 = {},
+            Arg arg1 = {});
+
+// Any thread: the start of a span, or 0 with tracing off.
+inline std::int64_t SpanStart() {
+    return On() ? Now() : 0;
+}
+// Any thread: a complete event from start to now.
+inline void SpanEnd(const Site& site, std::int64_t start, Arg arg0 = {}, Arg arg1 = {}) {
+    if (On())
+        Record(site, start, Now() - start, arg0, arg1);
+}
+// Any thread: an instant event, or a counter's new value, now.
+inline void Mark(const Site& site, Arg arg0 = {}, Arg arg1 = {}) {
+    if (On())
+        Record(site, Now(), 0, arg0, arg1);
+}
+
+// Any thread, tracing on: the calling thread gets its ring now rather than at its first event.
+// Takes the trace's own mutex, so a thread calls it before it starts its work.
+void AttachThread();
+// Any thread: the name that the trace shows for a thread (its id) and where it sorts among the
+// others; nothing with tracing off. Takes the trace's own mutex; not for a drawing path.
+void NameThread(long threadId, const std::string& name, int sortIndex);
+
+// What was recorded, thread by thread, in the order of each thread's events.
+struct ThreadEvents {
+    long threadId = 0;
+    std::string name;
+    int sortIndex = 0;
+    std::uint64_t dropped = 0; // this thread's events that were no longer kept
+    std::vector<Event> events;
+};
+struct Snapshot {
+    std::int64_t origin = 0;   // the time of Start: 0 on the trace's time axis
+    std::uint64_t dropped = 0; // all events no longer kept, the threads' own drops included
+    std::size_t eventsPerThread = 0;
+    std::vector<ThreadEvents> threads;
+};
+// Any thread, tracing on: a copy of what is kept now; threads may go on recording meanwhile.
+Snapshot Take();
+
+} // namespace trace

@@ -1,0 +1,239 @@
+#include "platform/trace/TraceJson.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace trace {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of s, or 0.
+std::size_t Utf8Length(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(0);
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0)
+            lo = 0xA0; // no overlong forms
+        if (b == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        if (b == 0xF4)
+            hi = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < lo || byte(1) > hi)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return n;
+}
+
+void AppendInt(std::string& out, long long value) {
+    out += std::to_string(value);
+}
+
+// Nanoseconds as microseconds with three decimals, exactly.
+void AppendMicros(std::string& out, std::int64_t ns) {
+    if (ns < 0) {
+        out += '-';
+        ns = -ns;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ns / 1000),
+                  static_cast<long long>(ns % 1000));
+    out += text;
+}
+
+void AppendArg(std::string& out, ArgKind kind, Arg value) {
+    switch (kind) {
+    case ArgKind::Int:
+    case ArgKind::Thread:
+    case ArgKind::None:
+        AppendInt(out, value.Int());
+        return;
+    case ArgKind::Real: {
+        const double d = value.Real();
+        if (!std::isfinite(d)) {
+            out += "null";
+            return;
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "%.15g", d);
+        out += text;
+        return;
+    }
+    case ArgKind::Text:
+        if (value.Text())
+            AppendJsonString(out, value.Text());
+        else
+            out += "null";
+        return;
+    }
+}
+
+// "pid":P,"tid":T
+void AppendIds(std::string& out, int pid, long tid) {
+    out += "\"pid\":";
+    AppendInt(out, pid);
+    out += ",\"tid\":";
+    AppendInt(out, tid);
+}
+
+void AppendMetadata(std::string& out, int pid, long tid, const char* name, const char* key,
+                    const std::string& value, bool isText) {
+    out += "{\"name\":\"";
+    out += name;
+    out += "\",\"ph\":\"M\",";
+    AppendIds(out, pid, tid);
+    out += ",\"args\":{\"";
+    out += key;
+    out += "\":";
+    if (isText)
+        AppendJsonString(out, value);
+    else
+        out += value;
+    out += "}},\n";
+}
+
+void AppendEvent(std::string& out, int pid, long tid, std::int64_t origin, const Event& e) {
+    const Site& site = *e.site;
+    out += "{\"name\":";
+    AppendJsonString(out, site.name);
+    out += ",\"ph\":\"";
+    out += site.phase;
+    out += "\",\"ts\":";
+    AppendMicros(out, e.start - origin);
+    if (site.phase == 'X') {
+        out += ",\"dur\":";
+        AppendMicros(out, e.duration);
+    } else if (site.phase == 'i') {
+        out += ",\"s\":\"t\"";
+    }
+    out += ',';
+    AppendIds(out, pid, tid);
+    bool any = false;
+    const auto arg = [&](const char* key, ArgKind kind, Arg value) {
+        if (!key || kind == ArgKind::None || kind == ArgKind::Thread)
+            return;
+        out += any ? "," : ",\"args\":{";
+        any = true;
+        AppendJsonString(out, key);
+        out += ':';
+        AppendArg(out, kind, value);
+    };
+    arg(site.arg0, site.kind0, e.arg0);
+    arg(site.arg1, site.kind1, e.arg1);
+    if (any)
+        out += '}';
+    out += "},\n";
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text[0]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else if (const std::size_t n = Utf8Length(text); n > 0) {
+            out.append(text.substr(0, n));
+            text.remove_prefix(n - 1);
+        } else {
+            out += "\\ufffd";
+        }
+        text.remove_prefix(1);
+    }
+    out += '"';
+}
+
+std::string ToJson(const Snapshot& snapshot, int pid,
+                   const std::vector<std::pair<std::string, std::string>>& otherData) {
+    std::string out = "{\"traceEvents\":[\n";
+    for (const ThreadEvents& t : snapshot.threads) {
+        AppendMetadata(out, pid, t.threadId, "thread_name", "name", t.name, true);
+        AppendMetadata(out, pid, t.threadId, "thread_sort_index", "sort_index",
+                       std::to_string(t.sortIndex), false);
+        if (t.dropped > 0) {
+            static constexpr Site kDropped{"events dropped", 'i', "count", ArgKind::Int};
+            const std::int64_t at = t.events.empty() ? snapshot.origin : t.events.front().start;
+            AppendEvent(out, pid, t.threadId, snapshot.origin,
+                        {&kDropped, at, 0, Arg(static_cast<long long>(t.dropped)), {}});
+        }
+        for (const Event& e : t.events)
+            AppendEvent(out, pid, t.threadId, snapshot.origin, e);
+    }
+    // No comma after the last event.
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, ",\n") == 0)
+        out.erase(out.size() - 2, 1);
+    out += "],\n\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"dropped_events\":";
+    AppendInt(out, static_cast<long long>(snapshot.dropped));
+    out += ",\"events_kept_per_thread\":";
+    AppendInt(out, static_cast<long long>(snapshot.eventsPerThread));
+    for (const auto& [key, value] : otherData) {
+        out += ',';
+        AppendJsonString(out, key);
+        out += ':';
+        AppendJsonString(out, value);
+    }
+    out += "}}\n";
+    return out;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    const std::string temporary = path + ".part";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = std::strerror(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace trace

@@ -1,0 +1,27 @@
+#pragma once
+// The trace in the Trace Event Format: a JSON object {"traceEvents": [...]} that the Perfetto UI
+// and chrome://tracing open. Times are microseconds from the start of tracing.
+
+#include "platform/trace/Trace.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trace {
+
+// Any thread. text as a JSON string, quotes included: quotes, backslashes and control
+// characters escaped; each byte that is no part of valid UTF-8 becomes U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// Any thread. The whole trace of snapshot for process pid; otherData's pairs go into the
+// object's "otherData" beside the count of dropped events.
+std::string ToJson(const Snapshot& snapshot, int pid,
+                   const std::vector<std::pair<std::string, std::string>>& otherData = {});
+
+// Main thread. Replaces the file at path with text through a temporary file beside it and a
+// rename; false with the reason in error.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+
+} // namespace trace

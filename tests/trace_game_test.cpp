@@ -1,0 +1,168 @@
+// The trace of a real game: what each thread records, the file written when a game stops, the
+// summary at exit, and a trace file that cannot be written.
+
+#include "platform/kernel/CWinThread.h"
+#include "platform/trace/Trace.h"
+#include "platform/trace/TraceSession.h"
+#include "res/Resource.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/ThreadFixture.h"
+#include "view/CSkelvorView.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using testing_support::WaitUntil;
+
+class TraceGame : public GameFixture {
+protected:
+    void TearDown() override {
+        GameFixture::TearDown();
+        TraceSession::EndForTesting();
+    }
+
+    // Starts a game with two globes (by two timer ticks) and lets the runner stand still; waits
+    // until every drawing thread has drawn a few times.
+    void PlayBriefly() {
+        Command(ID_STARTSTOP);
+        View()->m_dx = 0;
+        View()->m_dy = 0;
+        View()->SendMessage(WM_TIMER, 1);
+        View()->SendMessage(WM_TIMER, 1);
+        ASSERT_TRUE(WaitUntil([] {
+            int drawing = 0;
+            for (const auto& t : trace::Take().threads) {
+                int draws = 0;
+                for (const auto& e : t.events)
+                    draws += e.site->role == trace::Role::LockHold;
+                drawing += draws >= 5;
+            }
+            return drawing == 3;
+        }));
+        Command(ID_STARTSTOP);
+    }
+
+    static QJsonArray Events(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        return doc.object()["traceEvents"].toArray();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
+    const QString path = m_dir.filePath("game.json");
+    TraceSession::Begin(path.toStdString(), false);
+    PlayBriefly();
+    ASSERT_FALSE(View()->IsRunning());
+    ASSERT_TRUE(QFile::exists(path));
+    // Written again: the game-over box and the command that ended the game, both still under
+    // way at the stop's own writing, are in now.
+    TraceSession::Checkpoint();
+
+    // Per thread (by name), the events by name.
+    std::map<qint64, QString> names;
+    const QJsonArray events = Events(path);
+    for (const auto& v : events)
+        if (v.toObject()["name"] == "thread_name")
+            names[v.toObject()["tid"].toInteger()] =
+                v.toObject()["args"].toObject()["name"].toString();
+    std::map<QString, std::map<QString, std::vector<QJsonObject>>> on;
+    for (const auto& v : events) {
+        const QJsonObject e = v.toObject();
+        if (e["ph"] != "M")
+            on[names[e["tid"].toInteger()]][e["name"].toString()].push_back(e);
+    }
+    for (const char* thread : {"main", "runner", "globe 1", "globe 2"})
+        EXPECT_TRUE(on.count(thread)) << thread;
+
+    // Each step's sleep, wait and locked draw, with the points or the frame.
+    auto& runner = on["runner"];
+    ASSERT_GE(runner["draw"].size(), 5u);
+    EXPECT_GE(runner["sleep"].size(), runner["draw"].size());
+    EXPECT_EQ(runner["wait for lock"].size(), runner["draw"].size());
+    EXPECT_EQ(runner["draw"][0]["ph"], "X");
+    EXPECT_TRUE(runner["draw"][0]["args"].toObject().contains("points"));
+    EXPECT_EQ(runner["sleep"][0]["args"].toObject()["ms"].toInt(), 50);
+    std::vector<int> frames;
+    for (const auto& e : on["globe 1"]["draw"])
+        frames.push_back(e["args"].toObject()["frame"].toInt());
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 3), (std::vector<int>{0, 1, 2}));
+
+    // The levels set on each drawing thread: at its start, and for its stop.
+    const auto levels = [&](const char* thread) {
+        std::vector<QString> found;
+        for (const auto& e : on[thread]["priority"])
+            found.push_back(e["args"].toObject()["level"].toString());
+        return found;
+    };
+    EXPECT_EQ(levels("runner"),
+              (std::vector<QString>{"THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_ABOVE_NORMAL"}));
+    EXPECT_EQ(levels("globe 2").front(), "THREAD_PRIORITY_BELOW_NORMAL");
+
+    // The main thread: the commands and timers handled, the repaints, the game-over box.
+    auto& main = on["main"];
+    ASSERT_GE(main["WM_COMMAND"].size(), 2u);
+    EXPECT_EQ(main["WM_COMMAND"][0]["args"].toObject()["id"].toInt(), int(ID_STARTSTOP));
+    EXPECT_EQ(main["WM_TIMER"].size(), 2u);
+    ASSERT_FALSE(main["present"].empty());
+    EXPECT_GT(main["present"][0]["args"].toObject()["rects"].toInt(), 0);
+    EXPECT_GT(main["present"][0]["args"].toObject()["area"].toInt(), 0);
+    ASSERT_EQ(main["message box"].size(), 1u);
+    EXPECT_EQ(m_boxes.size(), 1u);
+
+    // Counters: the points, and the live globes up to two and back to none.
+    EXPECT_FALSE(runner["points"].empty());
+    std::vector<int> globes;
+    for (const auto& e : main["live globes"])
+        globes.push_back(e["args"].toObject()["globes"].toInt());
+    EXPECT_EQ(globes, (std::vector<int>{1, 2, 0}));
+}
+
+TEST_F(TraceGame, TheSummaryHasALinePerDrawingThread) {
+    TraceSession::Begin("", true);
+    PlayBriefly();
+    std::FILE* out = std::tmpfile();
+    TraceSession::End(out);
+    std::rewind(out);
+    std::string table;
+    char line[512];
+    while (std::fgets(line, sizeof line, out))
+        table += line;
+    std::fclose(out);
+    EXPECT_NE(table.find("steps/s"), std::string::npos) << table;
+    EXPECT_NE(table.find("\nrunner   THREAD_PRIORITY_NORMAL  "), std::string::npos) << table;
+    EXPECT_NE(table.find("\nglobe 1  THREAD_PRIORITY_BELOW_NORMAL  "), std::string::npos) << table;
+    EXPECT_NE(table.find("\nglobe 2  THREAD_PRIORITY_BELOW_NORMAL  "), std::string::npos) << table;
+}
+
+TEST_F(TraceGame, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
+    const std::string path = m_dir.filePath("missing/folder/game.json").toStdString();
+    testing::internal::CaptureStderr();
+    TraceSession::Begin(path, false);
+    TraceSession::Checkpoint();
+    PlayBriefly();
+    PlayBriefly();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string(program_invocation_short_name) + ": cannot write the trace file '" +
+                       path + "': No such file or directory\n");
+    EXPECT_FALSE(View()->IsRunning());
+    EXPECT_EQ(m_boxes.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// The trace: rings per thread with a cap, a copy that stays sound while threads write, the
+// Trace Event Format writer with awkward text, and the summary table.
+
+#include "platform/kernel/CpuList.h"
+#include "platform/trace/Trace.h"
+#include "platform/trace/TraceJson.h"
+#include "platform/trace/TraceStats.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr trace::Site kTick{"tick", 'i', "n", trace::ArgKind::Int, "n3", trace::ArgKind::Int};
+constexpr trace::Site kSpan{
+    "span", 'X', "frame", trace::ArgKind::Int, "late_ms", trace::ArgKind::Real};
+constexpr trace::Site kCount{"points", 'C', "points", trace::ArgKind::Int};
+constexpr trace::Site kWait{"wait",
+                            'X',
+                            nullptr,
+                            trace::ArgKind::None,
+                            nullptr,
+                            trace::ArgKind::None,
+                            trace::Role::LockWait};
+constexpr trace::Site kHold{"hold",
+                            'X',
+                            nullptr,
+                            trace::ArgKind::None,
+                            nullptr,
+                            trace::ArgKind::None,
+                            trace::Role::LockHold};
+constexpr trace::Site kLevel{"priority",           'i',     "level",
+                             trace::ArgKind::Text, nullptr, trace::ArgKind::Thread,
+                             trace::Role::Priority};
+
+class TraceTest : public ::testing::Test {
+protected:
+    void TearDown() override { trace::StopForTesting(); }
+
+    static QJsonObject Parse(const std::string& json) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        return doc.object();
+    }
+};
+
+TEST_F(TraceTest, NothingIsRecordedWithTracingOff) {
+    trace::Mark(kTick, 1, 3);
+    trace::SpanEnd(kSpan, trace::SpanStart(), 1, 0.5);
+    trace::Start();
+    EXPECT_TRUE(trace::Take().threads.empty());
+}
+
+TEST_F(TraceTest, EachThreadKeepsItsNewestEventsAndCountsTheRest) {
+    trace::Start({.eventsPerThread = 8, .threadsKept = 48});
+    for (int i = 0; i < 20; ++i)
+        trace::Mark(kTick, i, 3 * i);
+    const trace::Snapshot s = trace::Take();
+    ASSERT_EQ(s.threads.size(), 1u);
+    const auto& events = s.threads[0].events;
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events.front().arg0.Int(), 12);
+    EXPECT_EQ(events.back().arg0.Int(), 19);
+    EXPECT_EQ(s.threads[0].dropped, 12u);
+    EXPECT_EQ(s.dropped, 12u);
+
+    const QJsonObject json = Parse(trace::ToJson(s, 1));
+    EXPECT_EQ(json["otherData"].toObject()["dropped_events"].toInt(), 12);
+    int dropMarks = 0;
+    for (const auto& e : json["traceEvents"].toArray())
+        if (e.toObject()["name"] == "events dropped") {
+            ++dropMarks;
+            EXPECT_EQ(e.toObject()["args"].toObject()["count"].toInt(), 12);
+        }
+    EXPECT_EQ(dropMarks, 1);
+}
+
+TEST_F(TraceTest, PastTheThreadLimitTheOldestEndedThreadsGo) {
+    trace::Start({.eventsPerThread = 64, .threadsKept = 3});
+    trace::Mark(kTick, 0, 0); // this thread stays alive throughout
+    for (int t = 1; t <= 4; ++t)
+        std::thread([t] {
+            for (int i = 0; i < 5; ++i)
+                trace::Mark(kTick, t, i);
+        }).join();
+    const trace::Snapshot s = trace::Take();
+    // Kept: this thread and the two newest ended ones; the first two ended threads went.
+    ASSERT_EQ(s.threads.size(), 3u);
+    EXPECT_EQ(s.dropped, 10u);
+    std::set<long> firsts;
+    for (const auto& t : s.threads)
+        firsts.insert(long(t.events.front().arg0.Int()));
+    EXPECT_EQ(firsts, (std::set<long>{0, 3, 4}));
+}
+
+// A copy taken while its thread writes as fast as it can holds only whole, consecutive events:
+// none torn by being overwritten while it was read.
+TEST_F(TraceTest, ACopyTakenWhileAThreadWritesIsSound) {
+    trace::Start({.eventsPerThread = 64, .threadsKept = 48});
+    std::atomic<bool> run{true};
+    std::atomic<bool> started{false};
+    std::thread writer([&] {
+        for (long long i = 0; run.load(std::memory_order_relaxed); ++i) {
+            trace::Mark(kTick, i, 3 * i);
+            started.store(true);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    std::size_t seen = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const trace::Snapshot s = trace::Take();
+        for (const auto& t : s.threads) {
+            for (std::size_t k = 0; k < t.events.size(); ++k) {
+                const auto& e = t.events[k];
+                ASSERT_EQ(e.site, &kTick);
+                ASSERT_EQ(e.arg1.Int(), 3 * e.arg0.Int());
+                ASSERT_EQ(std::uint64_t(e.arg0.Int()), t.dropped + k);
+            }
+            seen += t.events.size();
+        }
+    }
+    run = false;
+    writer.join();
+    EXPECT_GT(seen, 0u);
+}
+
+struct AwkwardText {
+    const char* label;
+    std::string raw;
+    QString expected;
+};
+
+class TraceJsonText : public TraceTest, public ::testing::WithParamInterface<AwkwardText> {};
+
+// Thread names and the other data (a file path among them) come out as valid JSON that reads
+// back as the text, with each byte that is no UTF-8 replaced.
+TEST_P(TraceJsonText, ReadsBackAsTheText) {
+    const AwkwardText& c = GetParam();
+    trace::Start();
+    trace::NameThread(trace::CurrentThreadId(), c.raw, 0);
+    trace::Mark(kTick, 1, 3);
+    const QJsonObject json =
+        Parse(trace::ToJson(trace::Take(), 42, {{"command_line", c.raw}, {c.raw, "key"}}));
+    EXPECT_EQ(json["otherData"].toObject()["command_line"].toString(), c.expected);
+    EXPECT_TRUE(json["otherData"].toObject().contains(c.expected));
+    bool named = false;
+    for (const auto& e : json["traceEvents"].toArray()) {
+        const QJsonObject o = e.toObject();
+        if (o["name"] == "thread_name") {
+            named = true;
+            EXPECT_EQ(o["args"].toObject()["name"].toString(), c.expected);
+            EXPECT_EQ(o["pid"].toInt(), 42);
+        }
+    }
+    EXPECT_TRUE(named);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Awkward, TraceJsonText,
+    ::testing::Values(
+        AwkwardText{"plain", "globe 10", "globe 10"}, AwkwardText{"empty", "", ""},
+        AwkwardText{"quotes", "say \"hi\"", "say \"hi\""},
+        AwkwardText{"backslashes", "C:\\dir\\", "C:\\dir\\"},
+        AwkwardText{"controls", std::string("a\nb\tc\r\x01\x1f", 8) + std::string(1, '\0') + "z",
+                    QString::fromUtf8("a\nb\tc\r\x01\x1f") + QChar(0) + "z"},
+        AwkwardText{"utf8", "/tmp/ゲーム/ü.json", QString::fromUtf8("/tmp/ゲーム/ü.json")},
+        AwkwardText{"latin1_path", "/tmp/caf\xe9.skv", QString::fromUtf8("/tmp/caf\uFFFD.skv")},
+        AwkwardText{"cut_sequence", "end\xe3\x82", QString::fromUtf8("end\uFFFD\uFFFD")},
+        AwkwardText{"surrogate", "\xed\xa0\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD")},
+        AwkwardText{"overlong_slash", "\xc0\xaf", QString::fromUtf8("\uFFFD\uFFFD")}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
+    trace::Start();
+    const std::int64_t origin = trace::Now();
+    trace::Record(kSpan, origin + 2'500'123, 1'000'001, 7, 0.25);
+    trace::Record(kCount, origin + 3'000'000, 0, 120);
+    trace::Record(kLevel, origin + 1'000'000, 0, "THREAD_PRIORITY_LOWEST", 4242L);
+    trace::Record(kSpan, origin + 4'000'000, 5, 8, std::numeric_limits<double>::infinity());
+    trace::Snapshot s = trace::Take();
+    s.origin = origin;
+    const QJsonObject json = Parse(trace::ToJson(s, 9));
+    std::map<QString, std::vector<QJsonObject>> byName;
+    for (const auto& e : json["traceEvents"].toArray())
+        byName[e.toObject()["name"].toString()].push_back(e.toObject());
+
+    ASSERT_EQ(byName["span"].size(), 2u);
+    const QJsonObject span = byName["span"][0];
+    EXPECT_EQ(span["ph"], "X");
+    EXPECT_DOUBLE_EQ(span["ts"].toDouble(), 2500.123);
+    EXPECT_DOUBLE_EQ(span["dur"].toDouble(), 1000.001);
+    EXPECT_EQ(span["args"].toObject()["frame"].toInt(), 7);
+    EXPECT_DOUBLE_EQ(span["args"].toObject()["late_ms"].toDouble(), 0.25);
+    EXPECT_TRUE(byName["span"][1]["args"].toObject()["late_ms"].isNull());
+    EXPECT_EQ(span["tid"].toInteger(), trace::CurrentThreadId());
+
+    ASSERT_EQ(byName["points"].size(), 1u);
+    EXPECT_EQ(byName["points"][0]["ph"], "C");
+    EXPECT_EQ(byName["points"][0]["args"].toObject()["points"].toInt(), 120);
+
+    // Recorded here, about another thread: it shows on that thread.
+    ASSERT_EQ(byName["priority"].size(), 1u);
+    EXPECT_EQ(byName["priority"][0]["tid"].toInt(), 4242);
+    EXPECT_EQ(byName["priority"][0]["s"], "t");
+    EXPECT_EQ(byName["priority"][0]["args"].toObject()["level"], "THREAD_PRIORITY_LOWEST");
+    EXPECT_FALSE(byName["priority"][0]["args"].toObject().contains("thread"));
+}
+
+TEST(TraceFile, AFileThatCannotBeWrittenSaysWhy) {
+    std::string error;
+    EXPECT_FALSE(trace::WriteTextFile("/nonexistent-folder/t.json", "{}", error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+// A thread's steps: hold starts every 10 ms, the given waits and holds (in microseconds).
+trace::ThreadEvents Steps(const char* name, const std::vector<int>& waitsUs,
+                          const std::vector<int>& holdsUs) {
+    trace::ThreadEvents t;
+    t.name = name;
+    for (std::size_t i = 0; i < holdsUs.size(); ++i) {
+        const std::int64_t at = std::int64_t(i) * 10'000'000;
+        t.events.push_back({&kWait, at - waitsUs[i] * 1000, waitsUs[i] * 1000, {}, {}});
+        t.events.push_back({&kHold, at, holdsUs[i] * 1000, {}, {}});
+    }
+    return t;
+}
+
+TEST(TraceStats, OneLinePerThreadThatHeldTheLock) {
+    trace::Snapshot s;
+    trace::ThreadEvents runner = Steps("runner", {1, 2, 3, 4, 100}, {10, 10, 20, 20, 50});
+    // Set to lowest before its first step, raised for its last one: it ran mostly at lowest.
+    runner.events.insert(runner.events.begin(),
+                         {&kLevel, -50'000'000, 0, "THREAD_PRIORITY_LOWEST", 1L});
+    runner.events.insert(runner.events.end() - 2,
+                         {&kLevel, 39'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 1L});
+    s.threads.push_back(runner);
+    trace::ThreadEvents main;
+    main.name = "main";
+    main.events.push_back({&kTick, 0, 0, 1, 3});
+    s.threads.push_back(main);
+    s.threads.push_back(Steps("globe 1", {0}, {7}));
+
+    const std::string table = trace::StatsTable(s);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = table.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(table.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 3u) << table;
+    EXPECT_NE(lines[0].find("steps/s"), std::string::npos);
+    EXPECT_NE(lines[0].find("hold p99"), std::string::npos);
+    // 5 steps 10 ms apart: 100 steps per second; median and 99th percentile by nearest rank.
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "runner   THREAD_PRIORITY_LOWEST  %7d  %8.1f  %7.1f us  %7.1f us  %7.1f us  "
+                  "%7.1f us",
+                  5, 100.0, 3.0, 100.0, 20.0, 50.0);
+    EXPECT_EQ(lines[1], expected);
+    EXPECT_EQ(lines[2].rfind("globe 1  -", 0), 0u) << lines[2];
+    EXPECT_TRUE(trace::StatsTable(trace::Snapshot{}).empty());
+}
+
+struct CpuCase {
+    const char* text;
+    std::vector<int> cpus; // empty: refused
+};
+
+TEST(CpuList, ParsesListsAndRefusesTheRest) {
+    const CpuCase cases[] = {
+        {"0", {0}}, {"0-1", {0, 1}}, {"3,0-1,1", {0, 1, 3}},
+        {"", {}},   {"a", {}},       {"1-0", {}},
+        {"0,", {}}, {"-1", {}},      {"0-", {}},
+        {"1 ", {}}, {"99999", {}},   {"1;2", {}},
+    };
+    for (const CpuCase& c : cases) {
+        std::vector<int> cpus;
+        std::string error;
+        const bool ok = ParseCpuList(c.text, cpus, error);
+        EXPECT_EQ(ok, !c.cpus.empty()) << c.text;
+        if (ok)
+            EXPECT_EQ(cpus, c.cpus) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+
+} // namespace
