@@ -24,12 +24,10 @@ constexpr trace::Site kDrawFrame{"draw",
 } // namespace
 
 DrawLockGuard::DrawLockGuard(Shows shows) : m_shows(shows) {
-    const std::int64_t asked = trace::SpanStart();
+    m_asked = trace::SpanStart();
     EnterCriticalSection(&g_drawLock);
-    if (trace::On()) {
+    if (trace::On())
         m_locked = trace::Now();
-        trace::Record(kWait, asked, m_locked - asked);
-    }
 }
 
 DrawLockGuard::~DrawLockGuard() {
@@ -37,7 +35,10 @@ DrawLockGuard::~DrawLockGuard() {
     // while the lock works; it is recorded after, so that recording adds nothing to the hold.
     const std::int64_t released = trace::SpanStart();
     LeaveCriticalSection(&g_drawLock);
-    if (trace::On())
+    if (trace::On()) {
+        // The wait too is recorded only now: recording may have to grow the thread's buffer.
+        trace::Record(kWait, m_asked, m_locked - m_asked);
         trace::Record(m_shows == Shows::Points ? kDrawPoints : kDrawFrame, m_locked,
                       released - m_locked, m_value);
+    }
 }

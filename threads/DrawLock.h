@@ -31,5 +31,6 @@ public:
 private:
     const Shows m_shows;
     long m_value = 0;
+    std::int64_t m_asked = 0;  // when the lock was asked for, with tracing on
     std::int64_t m_locked = 0; // when the lock was had, with tracing on
 };
