@@ -493,17 +493,24 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // CPU: a standing game at the runner's fastest, the main thread in its event loop as in the
-    // program; silent, then with the music on its device, in turns.
+    // program, in turns with the floor (the view idle, its music thread stopped) and with the
+    // music on its device; each ratio is taken turn by turn, so that the machine's drift between
+    // turns does not move it, and the median of the turns is shown.
+    constexpr int kRounds = 3;
     std::unique_ptr<CMidiPlayerHolder> music;
     RestartMusic(music, true);
     const bool musicPlays = music->Player() != nullptr;
-    double silent = 0, withMusic = 0;
-    for (int round = 0; round < 2; ++round) {
+    std::vector<double> silent, floorCpu, overFloor, musicOverSilent;
+    for (int round = 0; round < kRounds; ++round) {
         RestartMusic(music, false);
-        silent += GameCpu(*view, recorder, cpuSeconds / 2) / 2;
+        silent.push_back(GameCpu(*view, recorder, cpuSeconds / 2));
+        StopMusic();
+        WaitForMusicThreads(INFINITE);
+        floorCpu.push_back(RunFloor(kGlobes, cpuSeconds / 2).cpuPerSecond);
+        overFloor.push_back(floorCpu.back() > 0 ? silent.back() / floorCpu.back() : 0.0);
         if (musicPlays) {
             RestartMusic(music, true);
-            withMusic += GameCpu(*view, recorder, cpuSeconds / 2) / 2;
+            musicOverSilent.push_back(GameCpu(*view, recorder, cpuSeconds / 2) / silent.back());
         }
     }
     RestartMusic(music, false);
@@ -555,16 +562,21 @@ int main(int argc, char** argv) {
     view->DestroyWindow();
     music.reset();
 
-    // The floor last, with nothing of the game left running.
-    const FloorFigures floor = RunFloor(kGlobes, cpuSeconds / 2);
-    std::printf("CPU seconds per wall second, %d globes, runner at its fastest: game %.4f, floor "
-                "%.4f; game / floor %.2f\n",
-                kGlobes, silent, floor.cpuPerSecond,
-                floor.cpuPerSecond > 0 ? silent / floor.cpuPerSecond : 0.0);
-    if (musicPlays)
-        std::printf("with the music: game %.4f; with / without %.2f\n", withMusic,
-                    silent > 0 ? withMusic / silent : 0.0);
-    else
+    std::printf("CPU seconds per wall second, %d globes, runner at its fastest, median of %d "
+                "turns: game %.4f, floor %.4f; game / floor %.2f (turns:",
+                kGlobes, kRounds, Percentile(silent, 0.5), Percentile(floorCpu, 0.5),
+                Percentile(overFloor, 0.5));
+    for (double r : overFloor)
+        std::printf(" %.2f", r);
+    std::printf(")\n");
+    if (musicPlays) {
+        std::printf("with the music / without, median of %d turns: %.2f (turns:", kRounds,
+                    Percentile(musicOverSilent, 0.5));
+        for (double r : musicOverSilent)
+            std::printf(" %.2f", r);
+        std::printf(")\n");
+    } else {
         std::printf("with the music: no MIDI output opened, not measured\n");
+    }
     return 0;
 }
