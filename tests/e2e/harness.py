@@ -126,6 +126,27 @@ class App:
     def __init__(self, session, process):
         self.session = session
         self.process = process
+        self._stderr = None  # what the program wrote to stderr, once it has ended
+
+    def stderr(self):
+        """What the program wrote to stderr; only once it has ended."""
+        if self._stderr is None:
+            try:
+                _, self._stderr = self.process.communicate(timeout=10)
+            except Exception:
+                self._stderr = ""
+        return self._stderr or ""
+
+    def wait_while_running(self, pred, timeout=20.0, what="condition"):
+        """wait_for, but fails at once, with the program's stderr, once the program has ended:
+        a window or a box that it can no longer show is not waited for."""
+        def running_pred():
+            value = pred()
+            if not value and self.process.poll() is not None:
+                raise AssertionError("the program ended (exit %s) while waiting for %s; its stderr:\n%s"
+                                     % (self.process.returncode, what, self.stderr()))
+            return value
+        return wait_for(running_pred, timeout, what)
 
     def window(self):
         """The id of the top-level window of the program (the frame)."""
@@ -138,7 +159,7 @@ class App:
                 if "Qt Selection Owner" not in name:
                     return wid
             return None
-        return wait_for(find, what="the program's window")
+        return self.wait_while_running(find, what="the program's window")
 
     def caption(self, wid=None):
         out = self.session.run(["xprop", "-id", wid or self.window(), "_NET_WM_NAME"]).stdout
@@ -158,7 +179,7 @@ class App:
                 except Exception:
                     pass
             return None
-        return wait_for(find, what="the program in the accessibility tree")
+        return self.wait_while_running(find, what="the program in the accessibility tree")
 
     def nodes(self, node=None, depth=0):
         """Every accessible below node (the program by default), depth first."""
@@ -180,7 +201,7 @@ class App:
                 except Exception:
                     pass
             return None
-        return wait_for(look, timeout, what="%s %r" % (role, name))
+        return self.wait_while_running(look, timeout, what="%s %r" % (role, name))
 
     def names(self, role, under=None):
         return [n.get_name() for n in self.nodes(under) if n.get_role_name() == role]
@@ -228,9 +249,6 @@ class App:
         """Ends the program if it still runs, and passes on what it wrote to stderr."""
         if self.process.poll() is None:
             self.process.kill()
-        try:
-            _, err = self.process.communicate(timeout=10)
-        except Exception:
-            err = ""
+        err = self.stderr()
         if err:
             sys.stderr.write(err)
