@@ -55,6 +55,22 @@ def wait_for(pred, timeout=20.0, what="condition"):
         time.sleep(0.05)
 
 
+def settled(read, ok, timeout=20.0):
+    """What read() returns once ok() accepts it: a part of the tree just shown may still be
+    filling or changing. After the deadline, the last value read, for the caller's assert."""
+    last = None
+
+    def attempt():
+        nonlocal last
+        last = read()
+        return ok(last)
+    try:
+        wait_for(attempt, timeout, what="a settled reading")
+    except AssertionError:
+        pass
+    return last
+
+
 class Session:
     """An X server, a home directory and an accessibility bus for one test script."""
 
@@ -64,9 +80,12 @@ class Session:
         os.makedirs(out_dir, exist_ok=True)
         self.home = tempfile.mkdtemp(prefix="skelvor-e2e-")
         read_fd, write_fd = os.pipe()
+        # The server's log beside the screenshots, for a client that it dropped.
+        script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        self.log = open(os.path.join(out_dir, "xvfb-%s.log" % script), "w")
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             self.display = ":" + f.readline().strip()
@@ -85,6 +104,7 @@ class Session:
     def close(self):
         self.xvfb.terminate()
         self.xvfb.wait(10)
+        self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):
