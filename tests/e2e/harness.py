@@ -83,8 +83,12 @@ class Session:
         # The server's log beside the screenshots, for a client that it dropped.
         script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
         self.log = open(os.path.join(out_dir, "xvfb-%s.log" % script), "w")
+        # -noreset: by default the server starts over whenever its last client leaves, as an
+        # xdotool or xprop of the test does while the program is still starting up; a program
+        # that connects meanwhile finds no server.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
