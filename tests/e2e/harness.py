@@ -167,8 +167,12 @@ class App:
         def running_pred():
             value = pred()
             if not value and self.process.poll() is not None:
-                raise AssertionError("the program ended (exit %s) while waiting for %s; its stderr:\n%s"
-                                     % (self.process.returncode, what, self.stderr()))
+                server = self.session.xvfb.poll()
+                raise AssertionError("the program ended (exit %s) while waiting for %s (the display "
+                                     "server %s); its stderr:\n%s"
+                                     % (self.process.returncode, what,
+                                        "runs" if server is None else "ended with %s" % server,
+                                        self.stderr()))
             return value
         return wait_for(running_pred, timeout, what)
 
