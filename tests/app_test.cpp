@@ -15,6 +15,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 namespace {
@@ -161,6 +166,31 @@ TEST_P(BinaryCommandLineTest, AnswersLikeALinuxProgram) {
     EXPECT_EQ(process.exitCode(), c.exitCode);
     EXPECT_TRUE(process.readAllStandardOutput().contains(c.stdoutHas));
     EXPECT_TRUE(process.readAllStandardError().contains(c.stderrHas));
+}
+
+// Asked for a trace, the program writes it before its window opens; a TERM signal then writes it
+// again, and the summary, before the program ends as the signal ends it.
+TEST(BinaryTrace, ATermSignalWritesTheTraceAndTheSummaryFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.json");
+    QProcess process;
+    process.start(SKELVOR_BINARY, {"--trace", path, "--stats"});
+    ASSERT_TRUE(process.waitForStarted(60000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!QFile::exists(path) && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(10);
+    ASSERT_TRUE(QFile::exists(path));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(process.readAllStandardOutput(), "no drawing thread ran\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray events = QJsonDocument::fromJson(file.readAll())["traceEvents"].toArray();
+    const bool named = std::any_of(events.begin(), events.end(), [](const QJsonValue& e) {
+        return e["name"] == "thread_name" && e["args"]["name"] == "main";
+    });
+    EXPECT_TRUE(named);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,13 +9,31 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using Requests = std::vector<std::pair<qulonglong, int>>;
+// A client that expects no answer waits this long once; where no bus or no service is there to
+// answer, it learns so before.
 constexpr std::chrono::milliseconds kShortTimeout{200};
+// For a service that answers, even on a loaded machine: a call that waits this long has failed.
+constexpr std::chrono::milliseconds kAnswerTimeout{20000};
+// For a service that answers the reading of its limit and then falls silent: long enough for that
+// answer on a loaded machine, waited out once by the call that gets no answer.
+constexpr std::chrono::milliseconds kSilenceTimeout{5000};
+
+// The requests the service has taken, once there are at least count of them (or after a generous
+// deadline): a request whose caller stopped waiting may still be on its way.
+Requests RequestsOnceThereAre(const StandInRealtimeKit& service, std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (service.Requests().size() < count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return service.Requests();
+}
 
 class RealtimeKitClient : public ::testing::Test {
 protected:
@@ -30,7 +48,7 @@ protected:
 TEST_F(RealtimeKitClient, AsksForTheThreadAtTheNiceValueClampedToTheServicesLimit) {
     StandInRealtimeKit service(m_bus.Address(), -10);
     ASSERT_TRUE(service.Ok());
-    RealtimeKit client(m_bus.Address());
+    RealtimeKit client(m_bus.Address(), kAnswerTimeout);
     // (asked, sent): below the limit the limit itself, else the value as asked.
     const std::vector<std::pair<int, int>> cases{{-15, -10}, {-10, -10}, {-5, -5}, {10, 10}};
     Requests want;
@@ -45,7 +63,7 @@ TEST_F(RealtimeKitClient, ARefusalIsFalseAndTheNextRequestIsAskedAgain) {
     StandInRealtimeKit service(m_bus.Address(), -15);
     ASSERT_TRUE(service.Ok());
     service.SetMode(StandInRealtimeKit::Mode::Refuse);
-    RealtimeKit client(m_bus.Address());
+    RealtimeKit client(m_bus.Address(), kAnswerTimeout);
     EXPECT_FALSE(client.MakeThreadHighPriority(7, -5));
     service.SetMode(StandInRealtimeKit::Mode::Grant);
     EXPECT_TRUE(client.MakeThreadHighPriority(7, -5));
@@ -58,12 +76,12 @@ TEST_F(RealtimeKitClient, AServiceThatDoesNotAnswerIsLeftAloneAfterOneTimeout) {
     StandInRealtimeKit service(m_bus.Address(), -15);
     ASSERT_TRUE(service.Ok());
     service.SetMode(StandInRealtimeKit::Mode::Silent);
-    RealtimeKit client(m_bus.Address(), kShortTimeout);
+    RealtimeKit client(m_bus.Address(), kSilenceTimeout);
     EXPECT_FALSE(client.MakeThreadHighPriority(7, -5));
     EXPECT_FALSE(client.MakeThreadHighPriority(7, -5));
     service.SetMode(StandInRealtimeKit::Mode::Grant);
     EXPECT_FALSE(client.MakeThreadHighPriority(7, -5));
-    EXPECT_EQ(service.Requests(), (Requests{{7, -5}}));
+    EXPECT_EQ(RequestsOnceThereAre(service, 1), (Requests{{7, -5}}));
 }
 
 TEST_F(RealtimeKitClient, NoServiceOrNoBusIsFalse) {

@@ -104,16 +104,24 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 3), (std::vector<int>{0, 1, 2}));
 
-    // The levels set on each drawing thread: at its start, and for its stop.
+    // The levels set on each drawing thread: at its start, and for its stop unless the thread,
+    // its sleep cut short by the stop, had already ended.
     const auto levels = [&](const char* thread) {
         std::vector<QString> found;
         for (const auto& e : on[thread]["priority"])
             found.push_back(e["args"].toObject()["level"].toString());
         return found;
     };
-    EXPECT_EQ(levels("runner"),
-              (std::vector<QString>{"THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_ABOVE_NORMAL"}));
-    EXPECT_EQ(levels("globe 2").front(), "THREAD_PRIORITY_BELOW_NORMAL");
+    for (const char* thread : {"runner", "globe 2"}) {
+        const std::vector<QString> set = levels(thread);
+        ASSERT_FALSE(set.empty()) << thread;
+        EXPECT_EQ(set.front(), std::string(thread) == "runner" ? "THREAD_PRIORITY_NORMAL"
+                                                               : "THREAD_PRIORITY_BELOW_NORMAL");
+        EXPECT_LE(set.size(), 2u) << thread;
+        if (set.size() == 2) {
+            EXPECT_EQ(set.back(), "THREAD_PRIORITY_ABOVE_NORMAL") << thread;
+        }
+    }
 
     // The main thread: the commands and timers handled, the repaints, the game-over box.
     auto& main = on["main"];

@@ -52,6 +52,42 @@ QString ToQt(const CString& s) {
 int g_argc = 0;
 char** g_argv = nullptr;
 
+// With a trace asked for, an interrupt (Ctrl+C) or a TERM signal first writes the trace and the
+// summary on the main thread, then ends the program as the signal would have. The signals are
+// caught from the start of tracing; one that comes before the event loop is handled once it runs.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+// Main thread, before QApplication.
+void CatchEndSignals() {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Main thread, once QApplication exists.
+void HandleEndSignals(QObject* owner) {
+    if (g_signalPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char signal = 0;
+        if (read(g_signalPipe[0], &signal, 1) != 1)
+            return;
+        TraceSession::End(stdout);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    });
+}
+
 // Confines the process to the CPUs asked for, turns tracing on and starts the busy threads, as
 // the command line (or, for the trace file, the program's trace variable) says. false, with the
 // reason on stderr, when the CPUs cannot be had.
@@ -76,40 +112,13 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         for (int i = 0; i < argc; ++i)
             commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");
         TraceSession::Begin(traceFile, info.m_bStats, {{"command_line", commandLine}});
+        CatchEndSignals();
         // Early, so that a file that cannot be written is told before the window opens.
         TraceSession::Checkpoint();
     }
     if (info.m_nLoad > 0)
         load = std::make_unique<BusyLoad>(info.m_nLoad);
     return true;
-}
-
-// With a trace asked for, an interrupt (Ctrl+C) or a TERM signal first writes the trace and the
-// summary on the main thread, then ends the program as the signal would have.
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int signal) {
-    const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
-}
-
-void WriteTraceOnSignals(QObject* owner) {
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char signal = 0;
-        if (read(g_signalPipe[0], &signal, 1) != 1)
-            return;
-        TraceSession::End(stdout);
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 ShellFileTypes::IconSet IconSetOf(UINT id) {
@@ -372,8 +381,7 @@ int AfxWinMain(int argc, char** argv) {
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(ToQt(GetProgramInfo().version));
-    if (TraceSession::Active())
-        WriteTraceOnSignals(&qt);
+    HandleEndSignals(&qt);
     if (!app->InitInstance()) {
         TraceSession::End(stdout);
         return app->ExitInstance();

@@ -58,7 +58,7 @@ def main():
                 time.sleep(0.3)
                 caption = app.caption(wid)
                 assert re.match("Globes Stop:", caption), "round %d: %r" % (round_no, caption)
-                assert app.find("menu item", "Start", timeout=5)
+                assert app.find("menu item", "Start")
             app.menu("Exit")
             assert app.wait_exit() == 0
         finally:

@@ -55,6 +55,22 @@ def wait_for(pred, timeout=20.0, what="condition"):
         time.sleep(0.05)
 
 
+def settled(read, ok, timeout=20.0):
+    """What read() returns once ok() accepts it: a part of the tree just shown may still be
+    filling or changing. After the deadline, the last value read, for the caller's assert."""
+    last = None
+
+    def attempt():
+        nonlocal last
+        last = read()
+        return ok(last)
+    try:
+        wait_for(attempt, timeout, what="a settled reading")
+    except AssertionError:
+        pass
+    return last
+
+
 class Session:
     """An X server, a home directory and an accessibility bus for one test script."""
 
@@ -64,9 +80,16 @@ class Session:
         os.makedirs(out_dir, exist_ok=True)
         self.home = tempfile.mkdtemp(prefix="skelvor-e2e-")
         read_fd, write_fd = os.pipe()
+        # The server's log beside the screenshots, for a client that it dropped.
+        script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        self.log = open(os.path.join(out_dir, "xvfb-%s.log" % script), "w")
+        # -noreset: by default the server starts over whenever its last client leaves, as an
+        # xdotool or xprop of the test does while the program is still starting up; a program
+        # that connects meanwhile finds no server.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_fd,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             self.display = ":" + f.readline().strip()
@@ -85,6 +108,7 @@ class Session:
     def close(self):
         self.xvfb.terminate()
         self.xvfb.wait(10)
+        self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):
@@ -126,6 +150,31 @@ class App:
     def __init__(self, session, process):
         self.session = session
         self.process = process
+        self._stderr = None  # what the program wrote to stderr, once it has ended
+
+    def stderr(self):
+        """What the program wrote to stderr; only once it has ended."""
+        if self._stderr is None:
+            try:
+                _, self._stderr = self.process.communicate(timeout=10)
+            except Exception:
+                self._stderr = ""
+        return self._stderr or ""
+
+    def wait_while_running(self, pred, timeout=20.0, what="condition"):
+        """wait_for, but fails at once, with the program's stderr, once the program has ended:
+        a window or a box that it can no longer show is not waited for."""
+        def running_pred():
+            value = pred()
+            if not value and self.process.poll() is not None:
+                server = self.session.xvfb.poll()
+                raise AssertionError("the program ended (exit %s) while waiting for %s (the display "
+                                     "server %s); its stderr:\n%s"
+                                     % (self.process.returncode, what,
+                                        "runs" if server is None else "ended with %s" % server,
+                                        self.stderr()))
+            return value
+        return wait_for(running_pred, timeout, what)
 
     def window(self):
         """The id of the top-level window of the program (the frame)."""
@@ -138,7 +187,7 @@ class App:
                 if "Qt Selection Owner" not in name:
                     return wid
             return None
-        return wait_for(find, what="the program's window")
+        return self.wait_while_running(find, what="the program's window")
 
     def caption(self, wid=None):
         out = self.session.run(["xprop", "-id", wid or self.window(), "_NET_WM_NAME"]).stdout
@@ -158,7 +207,7 @@ class App:
                 except Exception:
                     pass
             return None
-        return wait_for(find, what="the program in the accessibility tree")
+        return self.wait_while_running(find, what="the program in the accessibility tree")
 
     def nodes(self, node=None, depth=0):
         """Every accessible below node (the program by default), depth first."""
@@ -180,7 +229,7 @@ class App:
                 except Exception:
                     pass
             return None
-        return wait_for(look, timeout, what="%s %r" % (role, name))
+        return self.wait_while_running(look, timeout, what="%s %r" % (role, name))
 
     def names(self, role, under=None):
         return [n.get_name() for n in self.nodes(under) if n.get_role_name() == role]
@@ -228,9 +277,6 @@ class App:
         """Ends the program if it still runs, and passes on what it wrote to stderr."""
         if self.process.poll() is None:
             self.process.kill()
-        try:
-            _, err = self.process.communicate(timeout=10)
-        except Exception:
-            err = ""
+        err = self.stderr()
         if err:
             sys.stderr.write(err)

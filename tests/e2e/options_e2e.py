@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, wait_for  # noqa: E402
+from harness import Session, parse_args, settled, wait_for  # noqa: E402
 
 NAMES = [
     "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_HIGHEST", "THREAD_PRIORITY_ABOVE_NORMAL",
@@ -48,17 +48,20 @@ def main():
             app.window()
             Atspi = s.atspi()
             dialog = open_option(app)
-            lists = [n for n in app.nodes(dialog) if n.get_role_name() == "combo box"]
+            # The dialog's controls are read once they are all in the tree.
+            lists = settled(lambda: [n for n in app.nodes(dialog) if n.get_role_name() == "combo box"],
+                            lambda found: len(found) == 2)
             assert len(lists) == 2, len(lists)
             for combo in lists:
-                items = app.names("list item", combo)
+                items = settled(lambda: app.names("list item", combo), lambda found: found == NAMES)
                 assert items == NAMES, items
             assert sorted(labelled_by(Atspi, c) for c in lists) == ["Globes:", "Runner:"]
             assert sorted(c.get_name() for c in lists) == [
                 "THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"]
             count = app.find("text", "Number of Globes", under=dialog)
             assert text_of(Atspi, count) == "8", text_of(Atspi, count)
-            buttons = app.names("push button", dialog)
+            buttons = settled(lambda: app.names("push button", dialog),
+                              lambda found: {"OK", "Cancel", "Help!"} <= set(found))
             for wanted in ("OK", "Cancel", "Help!"):
                 assert wanted in buttons, buttons
             s.screenshot("options-dialog.png")
@@ -95,7 +98,8 @@ def main():
 
             app.menu("About Skelvor\tF1")
             about = app.find("dialog", "About Drovanel")
-            labels = [n for n in app.names("label", about) if n]
+            labels = settled(lambda: [n for n in app.names("label", about) if n],
+                             lambda found: len(found) >= 4)
             assert labels[:3] == ["Skelvor - MultiThread sample", "Copyright (C) 2026 Tolvane",
                                   "Skelvor for Linux — Qt 6"], labels
             assert labels[3].startswith("注意！"), labels

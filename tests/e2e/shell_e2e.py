@@ -7,9 +7,10 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, wait_for  # noqa: E402
+from harness import Session, parse_args, settled, wait_for  # noqa: E402
 
 TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+MENU = ["Exit", "Start", "Option...", "Help"]
 
 
 
@@ -22,8 +23,8 @@ def main():
             wid = app.window()
             assert app.caption(wid) == "Skelvor", app.caption(wid)
             bar = app.find("menu bar")
-            assert app.names("menu item", bar)[:4] == ["Exit", "Start", "Option...", "Help"], \
-                app.names("menu item", bar)
+            items = settled(lambda: app.names("menu item", bar)[:4], lambda found: found == MENU)
+            assert items == MENU, items
             assert app.find("menu item", "About Skelvor\tF1")
 
             app.menu("Start")

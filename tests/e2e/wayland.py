@@ -62,9 +62,6 @@ class WaylandSession(Session):
         self.shots = tempfile.mkdtemp(dir=self.home)
         self._atspi = None
 
-    def close(self):
-        super().close()
-        self.log.close()
 
     def start(self, binary, *args):
         return WaylandApp(self, subprocess.Popen([binary, *args], env=self.env,

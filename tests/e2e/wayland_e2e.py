@@ -9,25 +9,31 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import parse_args, wait_for  # noqa: E402
+from harness import parse_args, settled, wait_for  # noqa: E402
 from wayland import WaylandSession, field_colours  # noqa: E402
 
 TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
 BLUE, WHITE = (0, 0, 255), (255, 255, 255)
+MENU = ["Exit", "Start", "Option...", "Help"]
 
 
 def gone(app, role, name):
     return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
 
 
-def shot_of_a_game(s, app, frame, name):  # also used at scale 2
-    """Starts a game and takes a screenshot once the first globe turns; returns the play
-    field's colours and size."""
+def shot_of_a_game(s, app, frame, name, shows):  # also used at scale 2
+    """Starts a game and takes screenshots until one shows what shows(colours) looks for (the
+    runner and the first globe's frames), or a generous deadline has passed; returns the last
+    one's play field colours and size."""
     app.menu("Start")
     wait_for(lambda: re.fullmatch("Globes Strat:" + TIME, app.caption(frame)), what="start caption")
     wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(frame)), timeout=15, what="points caption")
-    time.sleep(0.3)  # the first globe's first frames
-    return field_colours(s.screenshot(name))
+    deadline = time.monotonic() + 30
+    while True:
+        found = field_colours(s.screenshot(name))
+        if shows(found[0]) or time.monotonic() > deadline:
+            return found
+        time.sleep(0.1)
 
 
 def globe_pixels(found):
@@ -43,23 +49,29 @@ def main():
             frame = app.window()
             assert app.caption(frame) == "Skelvor", app.caption(frame)
             bar = app.find("menu bar")
-            assert app.names("menu item", bar)[:4] == ["Exit", "Start", "Option...", "Help"], \
-                app.names("menu item", bar)
+            items = settled(lambda: app.names("menu item", bar)[:4], lambda found: found == MENU)
+            assert items == MENU, items
 
-            found, _ = shot_of_a_game(s, app, frame, "wayland-running.png")
+            found, _ = shot_of_a_game(s, app, frame, "wayland-running.png",
+                                      lambda c: c.get(BLUE, 0) >= 4 and globe_pixels(c) >= 500)
             assert found.get(BLUE, 0) >= 4, "no blue runner dot on the field"
             assert globe_pixels(found) >= 500, "no globe on the field (%d)" % globe_pixels(found)
 
             box = app.find("alert", "Skelvor", timeout=60)
-            labels = [n.get_name() for n in app.nodes(box) if n.get_role_name() == "label" and n.get_name()]
-            assert re.fullmatch(r"ゲームはオシマイ\n得点は \d+ だよん", "\n".join(labels)), labels
+            over = r"ゲームはオシマイ\n得点は \d+ だよん"
+            labels = settled(lambda: [n.get_name() for n in app.nodes(box)
+                                      if n.get_role_name() == "label" and n.get_name()],
+                             lambda found: re.fullmatch(over, "\n".join(found)))
+            assert re.fullmatch(over, "\n".join(labels)), labels
             assert re.fullmatch("Globes Stop:" + TIME, app.caption(frame)), app.caption(frame)
             app.dismiss(box)
             app.find("menu item", "Start")
 
             app.menu("Option...")
             dialog = app.find("dialog", "Option")
-            combos = sorted(n.get_name() for n in app.nodes(dialog) if n.get_role_name() == "combo box")
+            combos = settled(lambda: sorted(n.get_name() for n in app.nodes(dialog)
+                                            if n.get_role_name() == "combo box"),
+                             lambda found: len(found) == 2)
             assert combos == ["THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"], combos
             s.screenshot("wayland-options.png")
             app.press(app.find("push button", "Cancel", under=dialog))
@@ -67,7 +79,9 @@ def main():
 
             app.menu("About Skelvor\tF1")
             about = app.find("dialog", "About Drovanel")
-            assert "Skelvor - MultiThread sample" in app.names("label", about)
+            labels = settled(lambda: app.names("label", about),
+                             lambda found: "Skelvor - MultiThread sample" in found)
+            assert "Skelvor - MultiThread sample" in labels, labels
             app.press(app.find("push button", "OK", under=about))
             wait_for(gone(app, "dialog", "About Drovanel"), what="the About box to close")
 

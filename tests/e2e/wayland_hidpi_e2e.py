@@ -28,7 +28,9 @@ def main():
         try:
             frame = app.window()
             field = logical_field(s, app, frame)
-            found2, field2 = shot_of_a_game(s, app, frame, "wayland-scale2.png")
+            found2, field2 = shot_of_a_game(
+                s, app, frame, "wayland-scale2.png",
+                lambda c: c.get(BLUE, 0) >= 16 and globe_pixels(c) >= 4 * 500)
             # Twice the size in device pixels: the 2x2 dot is a sharp 4x4 square, with no
             # pixels of blue blended into the white field around it.
             assert abs(field2[0] - 2 * field[0]) <= 8 and abs(field2[1] - 2 * field[1]) <= 8, (field, field2)
