@@ -26,6 +26,7 @@
 #include "platform/windows/MainThreadEventLoop.h"
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
+#include "res/SkelvorProgram.h"
 #include "res/SkelvorResources.h"
 #include "threads/CAnimThread.h"
 #include "threads/CGDIThread.h"
@@ -403,6 +404,8 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As the program names itself: its MIDI device choice and its sound clients' names.
+    SetProgramInfo(SkelvorProgram());
     QApplication app(argc, argv);
     // As the program does at start-up.
     ThreadScheduling::RaiseNiceLimit();
