@@ -11,8 +11,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <sched.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,17 +48,12 @@ struct FluidSynthOutput::Engine {
     // This engine while it lives, for the main thread's task that starts the loading: both run
     // on the main thread.
     std::shared_ptr<Engine*> self = std::make_shared<Engine*>(this);
-    pid_t loading = 0; // guarded by mutex: the loader while it runs idle
 
     ~Engine() {
         *self = nullptr;
         {
             std::lock_guard lock(mutex);
             closing = true;
-            if (loading) {
-                const sched_param none{};
-                sched_setscheduler(loading, SCHED_OTHER, &none);
-            }
         }
         changed.notify_all();
         stream.Stop();
@@ -96,18 +89,13 @@ void FluidSynthOutput::Engine::StartLoading() {
 
 void FluidSynthOutput::Engine::Load(bool soon) {
     // Not on the start-up path: the loading waits until the main thread's event loop turns (the
-    // window is up) or the first message is due, and until that message only takes what CPU the
-    // rest of the program leaves. A thread cannot leave the idle class unless it may raise its
-    // priority, so the loader is a thread of its own.
-    const sched_param none{};
+    // window is up) or the first message is due, whichever comes first.
     {
         std::unique_lock lock(mutex);
         if (soon)
             changed.wait(lock, [this] { return due || !early.empty() || closing.load(); });
         if (closing.load())
             return;
-        if (early.empty() && sched_setscheduler(0, SCHED_IDLE, &none) == 0)
-            loading = pid_t(syscall(SYS_gettid));
     }
     settings = new_fluid_settings();
     fluid_synth_t* made = nullptr;
@@ -129,7 +117,6 @@ void FluidSynthOutput::Engine::Load(bool soon) {
         made = nullptr;
     }
     std::lock_guard lock(mutex);
-    loading = 0;
     synth = made;
     ready = made != nullptr;
     failed = !ready;
@@ -238,13 +225,6 @@ void FluidSynthOutput::Send(DWORD message) {
         } else if (!engine.failed) {
             engine.early.push_back(message);
             engine.changed.notify_all();
-            // Due now: the synthesizer is made at full speed from here on, where the loader
-            // may be raised again.
-            if (engine.loading) {
-                const sched_param none{};
-                sched_setscheduler(engine.loading, SCHED_OTHER, &none);
-                engine.loading = 0;
-            }
         }
     }
     engine.stream.Wake();
