@@ -108,7 +108,7 @@ void FluidSynthOutput::Engine::Load(bool soon) {
         fluid_settings_setint(settings, "synth.chorus.active", 0);
         // Loads the samples of the instruments in use only: a third less memory, nothing slower.
         fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-        // The samples stay pageable: no mlock, which would stall the starting program.
+        // The samples stay pageable: a phrase of three notes needs no pinned memory.
         fluid_settings_setint(settings, "synth.lock-memory", 0);
         made = new_fluid_synth(settings);
     }
