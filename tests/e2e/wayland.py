@@ -46,7 +46,7 @@ class WaylandSession(Session):
         # A plain grey desktop without a panel, so that the play field is the only white there.
         config = os.path.join(self.home, "weston.ini")
         with open(config, "w") as f:
-            f.write("[shell]\nbackground-color=0xff404040\npanel-position=none\n")
+            f.write("[shell]\nbackground-color=0xff404040\npanel-position=none\nstartup-animation=none\n")
         # --debug lets a client take screenshots; the pixman renderer draws into memory (the
         # headless back end draws nothing without it); no idle time, so no screen lock. The
         # compositor stands where Session keeps its X server.
@@ -100,7 +100,8 @@ def field_colours(path):
     box = subprocess.run(["convert", path, "-fill", "black", "+opaque", "white", "-trim",
                           "-format", "%wx%h%O", "info:"], capture_output=True, text=True, timeout=60).stdout
     m = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box.strip())
-    assert m, "no play field in " + path
+    if not m:
+        return {}, None  # not on the output yet
     out = subprocess.run(["convert", path, "-crop", box.strip(), "-format", "%c", "histogram:info:-"],
                          capture_output=True, text=True, timeout=60).stdout
     found = {}

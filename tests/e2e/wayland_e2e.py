@@ -21,13 +21,24 @@ def gone(app, role, name):
     return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
 
 
-def shot_of_a_game(s, app, frame, name, shows):  # also used at scale 2
-    """Starts a game and takes screenshots until one shows what shows(colours) looks for (the
-    runner and the first globe's frames), or a generous deadline has passed; returns the last
-    one's play field colours and size."""
+def shot_of_a_game(s, app, frame, name, dot_pixels):  # also used at scale 2
+    """Starts a game and returns two screenshots' play field colours and the field's size: one
+    taken while the runner still runs (at least dot_pixels of its blue), and one with a globe on
+    it. They are taken apart because the runner reaches the bottom edge about a second after the
+    first globe comes, which a screenshot at scale 2 can take as long as; the globes stay on the
+    field after the game is over."""
+    take_until(s, name, lambda c: WHITE in c)  # the field is on the output before the game starts
     app.menu("Start")
     wait_for(lambda: re.fullmatch("Globes Strat:" + TIME, app.caption(frame)), what="start caption")
+    dot = take_until(s, name.replace(".png", "-runner.png"), lambda c: c.get(BLUE, 0) >= dot_pixels)
     wait_for(lambda: re.fullmatch(r"Points:\d+", app.caption(frame)), timeout=15, what="points caption")
+    globe = take_until(s, name, lambda c: globe_pixels(c) >= 500 * dot_pixels // 4)
+    return dot[0], globe[0], globe[1]
+
+
+def take_until(s, name, shows):
+    """Screenshots until one's play field colours are what shows(colours) looks for, or a
+    generous deadline has passed; the last one's colours and field size."""
     deadline = time.monotonic() + 30
     while True:
         found = field_colours(s.screenshot(name))
@@ -52,10 +63,9 @@ def main():
             items = settled(lambda: app.names("menu item", bar)[:4], lambda found: found == MENU)
             assert items == MENU, items
 
-            found, _ = shot_of_a_game(s, app, frame, "wayland-running.png",
-                                      lambda c: c.get(BLUE, 0) >= 4 and globe_pixels(c) >= 500)
-            assert found.get(BLUE, 0) >= 4, "no blue runner dot on the field"
-            assert globe_pixels(found) >= 500, "no globe on the field (%d)" % globe_pixels(found)
+            dot, globe, _ = shot_of_a_game(s, app, frame, "wayland-running.png", 4)
+            assert dot.get(BLUE, 0) >= 4, "no blue runner dot on the field"
+            assert globe_pixels(globe) >= 500, "no globe on the field (%d)" % globe_pixels(globe)
 
             box = app.find("alert", "Skelvor", timeout=60)
             over = r"ゲームはオシマイ\n得点は \d+ だよん"

@@ -28,16 +28,14 @@ def main():
         try:
             frame = app.window()
             field = logical_field(s, app, frame)
-            found2, field2 = shot_of_a_game(
-                s, app, frame, "wayland-scale2.png",
-                lambda c: c.get(BLUE, 0) >= 16 and globe_pixels(c) >= 4 * 500)
+            found2, globe2, field2 = shot_of_a_game(s, app, frame, "wayland-scale2.png", 16)
             # Twice the size in device pixels: the 2x2 dot is a sharp 4x4 square, with no
             # pixels of blue blended into the white field around it.
             assert abs(field2[0] - 2 * field[0]) <= 8 and abs(field2[1] - 2 * field[1]) <= 8, (field, field2)
             assert found2.get(BLUE, 0) >= 16 and found2[BLUE] % 16 == 0, found2.get(BLUE)
             blended = sum(n for (r, g, b), n in found2.items() if b == 255 and r == g and 0 < r < 255)
             assert blended == 0, "%d smoothed pixels at the dot" % blended
-            assert globe_pixels(found2) >= 4 * 500, globe_pixels(found2)
+            assert globe_pixels(globe2) >= 4 * 500, globe_pixels(globe2)
             app.menu("Exit")
             assert app.wait_exit() == 0
         finally:
