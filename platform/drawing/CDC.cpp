@@ -41,6 +41,11 @@ COLORREF CDC::GetPixel(int x, int y) const {
     return ::GetPixel(m_hDC, x, y);
 }
 
+void CDC::Prefetch(int x, int y, int cx, int cy) const {
+    if (m_hDC)
+        m_hDC->Prefetch(QRect(x, y, cx, cy));
+}
+
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
     if (m_hDC)
         m_hDC->FillSolidRect(CRect(x, y, x + cx, y + cy), color);

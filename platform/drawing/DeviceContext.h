@@ -21,6 +21,9 @@ public:
     virtual void Write(int x, int y, const QImage& image) = 0;
     // Hands what was drawn since the last flush on to be shown.
     virtual void Flush() {}
+    // Any thread, no lock needed: asks the processor to bring the memory behind rect into its
+    // caches, so that drawing there soon after (under a lock) does not wait for it. A hint only.
+    virtual void Prefetch(const QRect&) const {}
 
     static QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
     static COLORREF FromRgb(QRgb p) { return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))); }

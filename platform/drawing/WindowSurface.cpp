@@ -70,6 +70,26 @@ void WindowSurface::Write(int x, int y, const QImage& image) {
     MarkChanged(target);
 }
 
+void WindowSurface::Prefetch(const QRect& rect) const {
+    // After a thread has slept, the rows' cache lines and page translations are cold; fetching
+    // them here keeps that wait out of the caller's drawing lock. The buffer lock is held only
+    // so that the rows stay the buffer's while the hints go out (a prefetch reads nothing).
+    constexpr qsizetype kLine = 64;
+    std::lock_guard lock(m_bufferMutex);
+    const QRect r = rect & m_image.rect();
+    if (r.isEmpty())
+        return;
+    const uchar* bits = m_image.constBits();
+    const qsizetype stride = m_image.bytesPerLine();
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        const uchar* first = bits + row * stride + r.left() * qsizetype(sizeof(QRgb));
+        const uchar* last = bits + row * stride + (r.right() + 1) * qsizetype(sizeof(QRgb)) - 1;
+        for (const uchar* p = first; p <= last; p += kLine)
+            __builtin_prefetch(p, 1);
+        __builtin_prefetch(last, 1);
+    }
+}
+
 void WindowSurface::MarkChanged(const QRect& rect) {
     m_hasUnflushed = true;
     for (std::size_t i = 0; i < m_changedCount; ++i) {

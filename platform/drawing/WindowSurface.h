@@ -25,6 +25,7 @@ public:
     void FillSolidRect(const CRect& rect, COLORREF color) override;
     QImage Read(const QRect& rect) const override;
     void Write(int x, int y, const QImage& image) override;
+    void Prefetch(const QRect& rect) const override;
     void Flush() override;
 
     // Main thread: keeps what lies inside both sizes, new area is background.
