@@ -55,6 +55,11 @@ def wait_for(pred, timeout=20.0, what="condition"):
         time.sleep(0.05)
 
 
+def gone(app, role, name):
+    """A condition for wait_for: no accessible of that role and name is left in the program."""
+    return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
+
+
 def settled(read, ok, timeout=20.0):
     """What read() returns once ok() accepts it: a part of the tree just shown may still be
     filling or changing. After the deadline, the last value read, for the caller's assert."""

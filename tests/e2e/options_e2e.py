@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, settled, wait_for  # noqa: E402
+from harness import Session, gone, parse_args, settled, wait_for  # noqa: E402
 
 NAMES = [
     "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_HIGHEST", "THREAD_PRIORITY_ABOVE_NORMAL",
@@ -33,10 +33,6 @@ def text_of(Atspi, node):
 def open_option(app):
     app.menu("Option...")
     return app.find("dialog", "Option")
-
-
-def gone(app, role, name):
-    return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
 
 
 def main():

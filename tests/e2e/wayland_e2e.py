@@ -9,16 +9,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import parse_args, settled, wait_for  # noqa: E402
+from harness import gone, parse_args, settled, wait_for  # noqa: E402
 from wayland import WaylandSession, field_colours  # noqa: E402
 
 TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
 BLUE, WHITE = (0, 0, 255), (255, 255, 255)
 MENU = ["Exit", "Start", "Option...", "Help"]
-
-
-def gone(app, role, name):
-    return lambda: not any(n.get_role_name() == role and n.get_name() == name for n in app.nodes())
 
 
 def shot_of_a_game(s, app, frame, name, dot_pixels):  # also used at scale 2
