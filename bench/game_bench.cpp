@@ -8,7 +8,9 @@
 // ordinary user to see what the levels do without privilege.
 //
 //   game_bench [--seconds N] [--cpu-seconds C] [--stops S] [--priority-seconds M]
-//              [--busy-per-core K]                           (defaults 20, 10, 60, 3, 2)
+//              [--busy-per-core K] [--trace FILE]            (defaults 20, 10, 60, 3, 2)
+//
+// --trace writes the played games' trace to FILE, as the program's --trace does.
 //
 // The music's share needs an output that opens (SKELVOR_MIDI_DEVICE as for the program; the
 // built-in synthesizer needs a sound server); without one that line says so.
@@ -390,6 +392,7 @@ int main(int argc, char** argv) {
     int stops = 60;
     double prioritySeconds = 3;
     int busyPerCore = 2;
+    const char* tracePath = nullptr;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[++i]);
@@ -401,6 +404,8 @@ int main(int argc, char** argv) {
             prioritySeconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--busy-per-core"))
             busyPerCore = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--trace"))
+            tracePath = argv[++i];
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -452,6 +457,16 @@ int main(int argc, char** argv) {
     const std::string json = trace::ToJson(snapshot, 1);
     const auto jsonEnd = Clock::now();
     recorder.Collect(snapshot);
+    if (tracePath) {
+        std::FILE* file = std::fopen(tracePath, "w");
+        bool written = file && std::fwrite(json.data(), 1, json.size(), file) == json.size();
+        if (file && std::fclose(file) != 0)
+            written = false;
+        if (!written) {
+            std::fprintf(stderr, "game_bench: cannot write %s\n", tracePath);
+            return 1;
+        }
+    }
 
     std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
                 realGlobes ? "real" : "stand-in", kGlobes, wall, games);
