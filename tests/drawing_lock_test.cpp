@@ -53,8 +53,8 @@ public:
     QImage Read(const QRect& rect) const override {
         return Noted([&] { return m_inner->Read(rect); });
     }
-    void Write(int x, int y, const QImage& image) override {
-        Noted([&] { return (m_inner->Write(x, y, image), 0); });
+    void Write(int x, int y, const QImage& image, const QRect& from) override {
+        Noted([&] { return (m_inner->Write(x, y, image, from), 0); });
     }
     void Flush() override {
         Noted([&] { return (m_inner->Flush(), 0); });

@@ -4,6 +4,7 @@
 #include "tests/support/ThreadFixture.h"
 
 #include "platform/drawing/CDC.h"
+#include "platform/drawing/DeviceContext.h"
 
 using namespace testing_support;
 
@@ -99,6 +100,68 @@ TEST_F(Drawing, PicturesLoadedTwiceAndRecycledContextsStayApart) {
     EXPECT_EQ(Pixel(10, 10), DeviceContext::FromRgb(expected.pixel(10, 10)));
     EXPECT_EQ(Pixel(25, 25), DeviceContext::FromRgb(expected.pixel(25, 25)));
     screen.Detach();
+}
+
+// The copy behind every BitBlt, against the plain rule: source pixel s lands on at + (s - from's
+// corner) when s lies in both from and the source, and that place lies in the target.
+TEST(CopyPixels, ClipsOnEverySideOfSourceAndTarget) {
+    QImage source(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            source.setPixel(x, y, qRgb(10 * x, 10 * y, 7));
+    struct Case {
+        QRect from;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {{0, 0, 5, 4}, {1, 1}},   // inside
+        {{0, 0, 5, 4}, {-2, -1}}, // off the target's left and top
+        {{0, 0, 5, 4}, {6, 4}},   // off its right and bottom
+        {{-2, -1, 5, 4}, {0, 0}}, // from starts left of and above the source
+        {{3, 2, 9, 9}, {1, 0}},   // from reaches past the source's right and bottom
+        {{1, 1, 2, 2}, {3, 3}},   // a part from the middle
+        {{0, 0, 5, 4}, {8, 0}},   // wholly off the target
+        {{5, 0, 2, 2}, {0, 0}},   // wholly off the source
+    };
+    for (const Case& c : cases) {
+        QImage target(8, 6, QImage::Format_RGB32);
+        target.fill(qRgb(255, 255, 255));
+        QImage expected = target;
+        QRect written;
+        for (int y = c.from.top(); y <= c.from.bottom(); ++y)
+            for (int x = c.from.left(); x <= c.from.right(); ++x) {
+                const QPoint to = c.at + QPoint(x, y) - c.from.topLeft();
+                if (source.valid(x, y) && expected.valid(to)) {
+                    expected.setPixel(to, source.pixel(x, y));
+                    written |= QRect(to, QSize(1, 1));
+                }
+            }
+        EXPECT_EQ(DeviceContext::CopyPixels(source, c.from, target, c.at), written)
+            << "from " << c.from.x() << "," << c.from.y() << " at " << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(target, expected)
+            << "from " << c.from.x() << "," << c.from.y() << " at " << c.at.x() << "," << c.at.y();
+    }
+}
+
+// A picture copied onto itself, overlapping, and a picture in another format arrive as they
+// were before the copy.
+TEST(CopyPixels, OverlappingAndOtherFormatSources) {
+    QImage image(6, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 6; ++x)
+        image.setPixel(x, 0, qRgb(x, 0, 0));
+    DeviceContext::CopyPixels(image, QRect(0, 0, 4, 1), image, QPoint(2, 0));
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(qRed(image.pixel(x, 0)), x < 2 ? x : x - 2) << x;
+
+    QImage indexed(2, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(1, 2, 3), qRgb(4, 5, 6)});
+    indexed.setPixel(0, 0, 1);
+    indexed.setPixel(1, 0, 0);
+    QImage target(2, 1, QImage::Format_RGB32);
+    EXPECT_EQ(DeviceContext::CopyPixels(indexed, indexed.rect(), target, QPoint(0, 0)),
+              target.rect());
+    EXPECT_EQ(target.pixel(0, 0), qRgb(4, 5, 6));
+    EXPECT_EQ(target.pixel(1, 0), qRgb(1, 2, 3));
 }
 
 TEST_F(Drawing, GdiFlushAsksTheGuiThreadToPresentOnceForABatch) {

@@ -24,6 +24,16 @@ int CBitmap::Height() const {
     return m_hObject ? m_hObject->m_image.height() : 0;
 }
 
+void CBitmap::Prefetch() const {
+    if (!m_hObject)
+        return;
+    constexpr qsizetype kLine = 64;
+    const QImage& image = m_hObject->m_image;
+    const uchar* bits = image.constBits();
+    for (qsizetype offset = 0; offset < image.sizeInBytes(); offset += kLine)
+        __builtin_prefetch(bits + offset);
+}
+
 HBITMAP LoadBitmap(const CResourceModule* module, UINT id) {
     if (!module)
         return nullptr;

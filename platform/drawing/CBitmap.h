@@ -16,6 +16,10 @@ public:
     // Width and height in pixels, 0 × 0 when empty.
     int Width() const;
     int Height() const;
+    // Any thread, while no other thread changes the bitmap: asks the processor to bring its
+    // pixels into the caches, so that copying them soon after (under a lock) does not wait for
+    // memory. A hint only.
+    void Prefetch() const;
 };
 
 // Any thread. The bitmap resource id of module (see AfxFindResourceHandle) as a new bitmap

@@ -86,7 +86,7 @@ CBitmap* Temporary(HGDIOBJ object) {
 } // namespace
 
 CGdiObject* CDC::SelectGdiObject(HDC hdc, HGDIOBJ object) {
-    auto* memory = dynamic_cast<MemoryDC*>(hdc);
+    MemoryDC* memory = hdc ? hdc->AsMemoryDC() : nullptr;
     if (!memory || !object)
         return nullptr;
     GdiObject* old = memory->Select(object);
@@ -104,16 +104,23 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     if (!old)
         return nullptr;
     // What a bitmap replaces is a bitmap too, whatever wrapper holds it.
-    auto* oldBitmap = dynamic_cast<CBitmap*>(old);
-    return oldBitmap ? oldBitmap : Temporary(old->m_hObject);
+    return old->IsKindOf(&CBitmap::runtimeClass) ? static_cast<CBitmap*>(old)
+                                                 : Temporary(old->m_hObject);
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop) {
     if (rop != SRCCOPY || !m_hDC || !source || !source->m_hDC || width <= 0 || height <= 0)
         return FALSE;
-    const QImage pixels = source->m_hDC->Read(QRect(xSrc, ySrc, width, height));
+    const QRect from(xSrc, ySrc, width, height);
+    // A memory context's picture is copied straight from where it lies; a shared surface's is
+    // read out under its own lock first.
+    if (const QImage* pixels = source->m_hDC->OwnPixels()) {
+        m_hDC->Write(x, y, *pixels, from);
+        return TRUE;
+    }
+    const QImage pixels = source->m_hDC->Read(from);
     // What lies left of or above the source is skipped on the target too.
-    m_hDC->Write(x + std::max(0, -xSrc), y + std::max(0, -ySrc), pixels);
+    m_hDC->Write(x + std::max(0, -xSrc), y + std::max(0, -ySrc), pixels, pixels.rect());
     return TRUE;
 }
 
@@ -140,7 +147,7 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 BOOL DeleteDC(HDC hdc) {
-    auto* memory = dynamic_cast<MemoryDC*>(hdc);
+    MemoryDC* memory = hdc ? hdc->AsMemoryDC() : nullptr;
     if (!memory)
         return FALSE;
     SpareMemoryDCs& spares = t_spareMemoryDCs;

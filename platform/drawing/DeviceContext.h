@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+class MemoryDC;
+
 class DeviceContext {
 public:
     virtual ~DeviceContext() = default;
@@ -17,13 +19,27 @@ public:
     virtual void FillSolidRect(const CRect& rect, COLORREF color) = 0;
     // The pixels of rect (clipped to the surface) as RGB32.
     virtual QImage Read(const QRect& rect) const = 0;
-    // Writes image with its top-left corner at (x, y), clipped to the surface.
-    virtual void Write(int x, int y, const QImage& image) = 0;
+    // Writes the part of image inside from (clipped to the image) with its top-left corner at
+    // (x, y), clipped to the surface; what the clipping cuts off the left or top of from is cut
+    // off on the surface too.
+    virtual void Write(int x, int y, const QImage& image, const QRect& from) = 0;
+    // The pixels, for reading in place, of a context that only the thread using it draws on;
+    // null where reading needs the surface's lock, and where there is no picture.
+    virtual const QImage* OwnPixels() const { return nullptr; }
+    // This context as a memory context, or null: what a cast would tell, without the search
+    // through the type information that a drawing step would pay for under its lock.
+    virtual MemoryDC* AsMemoryDC() { return nullptr; }
     // Hands what was drawn since the last flush on to be shown.
     virtual void Flush() {}
     // Any thread, no lock needed: asks the processor to bring the memory behind rect into its
     // caches, so that drawing there soon after (under a lock) does not wait for it. A hint only.
     virtual void Prefetch(const QRect&) const {}
+
+    // Copies the part of source inside from (clipped to source) to target, its top-left corner
+    // at at, clipped to target, as Write does; the rectangle of target written, or an empty one.
+    // Any format of source; target is RGB32. Row by row, without a temporary image when source is
+    // RGB32 and not target itself.
+    static QRect CopyPixels(const QImage& source, const QRect& from, QImage& target, QPoint at);
 
     static QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
     static COLORREF FromRgb(QRgb p) { return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))); }

@@ -50,17 +50,12 @@ QImage MemoryDC::Read(const QRect& rect) const {
     return r == image.rect() ? image : image.copy(r);
 }
 
-void MemoryDC::Write(int x, int y, const QImage& source) {
+const QImage* MemoryDC::OwnPixels() const {
+    return m_selected == StockBitmap() ? nullptr : &m_selected->m_image;
+}
+
+void MemoryDC::Write(int x, int y, const QImage& source, const QRect& from) {
     if (m_selected == StockBitmap())
         return;
-    QImage& image = m_selected->m_image;
-    const QRect target = QRect(x, y, source.width(), source.height()) & image.rect();
-    if (target.isEmpty())
-        return;
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
-    for (int row = target.top(); row <= target.bottom(); ++row) {
-        const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(row - y));
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(row));
-        std::copy(from + (target.left() - x), from + (target.right() - x) + 1, to + target.left());
-    }
+    CopyPixels(source, from, m_selected->m_image, QPoint(x, y));
 }

@@ -14,7 +14,9 @@ public:
     COLORREF GetPixel(int x, int y) const override;
     void FillSolidRect(const CRect& rect, COLORREF color) override;
     QImage Read(const QRect& rect) const override;
-    void Write(int x, int y, const QImage& image) override;
+    void Write(int x, int y, const QImage& image, const QRect& from) override;
+    const QImage* OwnPixels() const override;
+    MemoryDC* AsMemoryDC() override { return this; }
 
     // Selects a bitmap; the one it replaces, or null when bitmap is null.
     GdiObject* Select(GdiObject* bitmap);

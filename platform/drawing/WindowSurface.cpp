@@ -54,20 +54,11 @@ QImage WindowSurface::Read(const QRect& rect) const {
     return m_image.copy(rect & m_image.rect());
 }
 
-void WindowSurface::Write(int x, int y, const QImage& image) {
-    const QImage source = image.format() == QImage::Format_RGB32
-                              ? image
-                              : image.convertToFormat(QImage::Format_RGB32);
+void WindowSurface::Write(int x, int y, const QImage& image, const QRect& from) {
     std::lock_guard lock(m_bufferMutex);
-    const QRect target = QRect(x, y, source.width(), source.height()) & m_image.rect();
-    if (target.isEmpty())
-        return;
-    for (int row = target.top(); row <= target.bottom(); ++row) {
-        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(row - y));
-        auto* to = reinterpret_cast<QRgb*>(m_image.scanLine(row));
-        std::copy(from + (target.left() - x), from + (target.right() - x) + 1, to + target.left());
-    }
-    MarkChanged(target);
+    const QRect target = CopyPixels(image, from, m_image, QPoint(x, y));
+    if (!target.isEmpty())
+        MarkChanged(target);
 }
 
 void WindowSurface::Prefetch(const QRect& rect) const {

@@ -24,7 +24,7 @@ public:
     COLORREF GetPixel(int x, int y) const override;
     void FillSolidRect(const CRect& rect, COLORREF color) override;
     QImage Read(const QRect& rect) const override;
-    void Write(int x, int y, const QImage& image) override;
+    void Write(int x, int y, const QImage& image, const QRect& from) override;
     void Prefetch(const QRect& rect) const override;
     void Flush() override;
 
