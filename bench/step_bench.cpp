@@ -1,7 +1,8 @@
 // What the drawing steps do while they hold the drawing lock, on their own: the runner's two
 // fills, its pixel read and its flush; the globe's temporary memory context, its 50 × 50 copy and
 // its flush; each on one thread, back to back (warm caches) and after the step's own sleep as in
-// a game (what the sleep leaves of the caches). Compare with game_bench's lock hold times, which
+// a game (what the sleep leaves of the caches), with the prefetch a step makes before it takes
+// the lock left out of the time. Compare with game_bench's lock hold times, which
 // add the other threads.
 //
 //   step_bench [--steps N]   (default 400 after the sleep, 20000 back to back)
@@ -32,12 +33,14 @@ struct Figures {
     double median = 0, p99 = 0;
 };
 
-// Times step count times, sleeping sleepMs before each.
-Figures Time(const std::function<void(int)>& step, int count, DWORD sleepMs) {
+// Times step count times, sleeping sleepMs and then calling prepare (untimed) before each.
+Figures Time(const std::function<void(int)>& prepare, const std::function<void(int)>& step,
+             int count, DWORD sleepMs) {
     std::vector<double> us;
     for (int k = 0; k < count; ++k) {
         if (sleepMs)
             Sleep(sleepMs);
+        prepare(k);
         const auto start = Clock::now();
         step(k);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -65,6 +68,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kGlobeFrames; ++i)
         frames[i].Attach(LoadBitmap(&SkelvorResources(), IDB_GLOBE_FIRST + UINT(i)));
 
+    const auto runnerPrefetch = [&](int k) { dc.Prefetch(98 + 2 * (k % 50), 98, 6, 6); };
+    const auto globePrefetch = [&](int k) {
+        dc.Prefetch(300, 200, 50, 50);
+        frames[k % kGlobeFrames].Prefetch();
+    };
     const auto runner = [&](int k) {
         const int x = 100 + 2 * (k % 50);
         dc.FillSolidRect(x, 100, 2, 2, 0xFFFFFF);
@@ -88,10 +96,10 @@ int main(int argc, char** argv) {
             surface.EndPresenting();
         }
     };
-    const Figures runnerWarm = Time(runner, 20000, 0);
-    const Figures globeWarm = Time(globe, 20000, 0);
-    const Figures runnerSlept = Time(runner, sleptSteps, 5);
-    const Figures globeSlept = Time(globe, sleptSteps, 50);
+    const Figures runnerWarm = Time(runnerPrefetch, runner, 20000, 0);
+    const Figures globeWarm = Time(globePrefetch, globe, 20000, 0);
+    const Figures runnerSlept = Time(runnerPrefetch, runner, sleptSteps, 5);
+    const Figures globeSlept = Time(globePrefetch, globe, sleptSteps, 50);
     std::printf("locked work of a runner step: back to back median %.2f us, p99 %.2f us; after "
                 "5 ms asleep median %.2f us, p99 %.2f us\n",
                 runnerWarm.median, runnerWarm.p99, runnerSlept.median, runnerSlept.p99);

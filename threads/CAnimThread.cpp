@@ -44,10 +44,12 @@ BOOL CAnimThread::InitInstance() {
 
 void CAnimThread::Step() {
     SleepUnlessStopped(kFrameMs);
-    // The step's place on the surface, fetched into the caches before the lock is taken: after
-    // the sleep they are cold, and waiting for memory would lengthen the locked section.
+    // The step's place on the surface and its picture, fetched into the caches before the lock
+    // is taken: after the sleep they are cold, and waiting for memory would lengthen the locked
+    // section.
     m_dc.Prefetch(m_x.load(std::memory_order_relaxed), m_y.load(std::memory_order_relaxed), kSize,
                   kSize);
+    m_bitmaps[m_nFrame].Prefetch();
     std::vector<CString> errors;
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Frame);

@@ -36,8 +36,10 @@ void CRunnerThread::Step() {
 
     COLORREF landed = CLR_INVALID;
     LONG points = 0;
-    int x = 0;
-    int y = 0;
+    int x = m_x.load(std::memory_order_relaxed);
+    int y = m_y.load(std::memory_order_relaxed);
+    // The dot and every place it can move to, fetched into the caches before the lock is taken.
+    m_dc.Prefetch(x - 2, y - 2, kDot + 4, kDot + 4);
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Points);
         const int dx = m_pField->DirectionX();
