@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,6 +53,7 @@ struct Field {
     std::atomic<bool> stop{false};
     std::atomic<int> runnerDelay{kStartDelayMs};
     std::atomic<std::int64_t> runnerSteps{0}, globeSteps{0}, presents{0};
+    std::atomic<bool> timing{false}; // the timed stretch: holds are kept
 
     void Fill(int x, int y, int w, int h, std::uint32_t colour) { // with lock held
         for (int row = y; row < y + h; ++row)
@@ -59,12 +62,35 @@ struct Field {
     }
 };
 
-void Runner(Field& field) {
+// The time from just after the lock was had to just before it is let go, kept in the timed
+// stretch; added to holds once the lock is free.
+class TimedHold {
+public:
+    TimedHold(Field& field, std::vector<double>& holds) : m_field(field), m_holds(holds) {
+        m_field.lock.lock();
+        m_start = Clock::now();
+    }
+    ~TimedHold() {
+        const auto end = Clock::now();
+        m_field.lock.unlock();
+        if (m_field.timing.load(std::memory_order_relaxed))
+            m_holds.push_back(std::chrono::duration<double, std::micro>(end - m_start).count());
+    }
+    TimedHold(const TimedHold&) = delete;
+    TimedHold& operator=(const TimedHold&) = delete;
+
+private:
+    Field& m_field;
+    std::vector<double>& m_holds;
+    Clock::time_point m_start;
+};
+
+void Runner(Field& field, std::vector<double>& holds) {
     int delay = kStartDelayMs;
     const int x = 100, y = 100;
     while (!field.stop.load(std::memory_order_relaxed)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        std::lock_guard lock(field.lock);
+        TimedHold hold(field, holds);
         delay = std::max(kFastestDelayMs, delay - 1);
         field.Fill(x, y, 2, 2, 0xFFFFFF);
         volatile std::uint32_t landed = field.pixels[std::size_t(y * kWidth + x)];
@@ -75,13 +101,14 @@ void Runner(Field& field) {
     }
 }
 
-void Globe(Field& field, int index, const std::vector<std::vector<std::uint32_t>>& frames) {
+void Globe(Field& field, int index, const std::vector<std::vector<std::uint32_t>>& frames,
+           std::vector<double>& holds) {
     const int x = 10 + (index % 5) * 120;
     const int y = 150 + (index / 5) * 120;
     for (int frame = 0; !field.stop.load(std::memory_order_relaxed);
          frame = (frame + 1) % kFrames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kGlobeMs));
-        std::lock_guard lock(field.lock);
+        TimedHold hold(field, holds);
         const std::uint32_t* from = frames[std::size_t(frame)].data();
         for (int row = 0; row < kGlobe; ++row)
             std::copy_n(from + row * kGlobe, kGlobe,
@@ -116,6 +143,15 @@ void Presenter(Field& field) {
     }
 }
 
+// The median and the 99th percentile.
+std::pair<double, double> Spread(std::vector<double> values) {
+    if (values.empty())
+        return {0, 0};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2],
+            values[std::min(values.size() - 1, values.size() * 99 / 100)]};
+}
+
 } // namespace
 
 FloorFigures RunFloor(int globes, double seconds) {
@@ -123,12 +159,15 @@ FloorFigures RunFloor(int globes, double seconds) {
     for (int f = 0; f < kFrames; ++f)
         frames[std::size_t(f)].assign(kGlobe * kGlobe, 0x204080u + std::uint32_t(f));
     Field field;
+    // One list of holds for each drawing thread, its own: the runner's first.
+    std::vector<std::vector<double>> holds(std::size_t(std::max(globes, 0)) + 1);
     std::vector<std::thread> threads;
     threads.emplace_back(Presenter, std::ref(field));
     threads.emplace_back(Music, std::ref(field));
-    threads.emplace_back(Runner, std::ref(field));
+    threads.emplace_back(Runner, std::ref(field), std::ref(holds[0]));
     for (int i = 0; i < globes; ++i)
-        threads.emplace_back(Globe, std::ref(field), i, std::cref(frames));
+        threads.emplace_back(Globe, std::ref(field), i, std::cref(frames),
+                             std::ref(holds[std::size_t(i) + 1]));
     while (field.runnerDelay.load(std::memory_order_relaxed) > kFastestDelayMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -136,7 +175,9 @@ FloorFigures RunFloor(int globes, double seconds) {
                presents0 = field.presents.load();
     const double cpu0 = CpuSeconds();
     const auto start = Clock::now();
+    field.timing = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    field.timing = false;
     const double cpu = CpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     FloorFigures figures{cpu / wall, field.runnerSteps.load() - runner0,
@@ -144,5 +185,10 @@ FloorFigures RunFloor(int globes, double seconds) {
     field.stop = true;
     for (auto& t : threads)
         t.join();
+    std::tie(figures.runnerHoldMedian, figures.runnerHoldP99) = Spread(holds[0]);
+    std::vector<double> globeHolds;
+    for (std::size_t i = 1; i < holds.size(); ++i)
+        globeHolds.insert(globeHolds.end(), holds[i].begin(), holds[i].end());
+    std::tie(figures.globeHoldMedian, figures.globeHoldP99) = Spread(std::move(globeHolds));
     return figures;
 }

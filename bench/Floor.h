@@ -11,6 +11,10 @@ struct FloorFigures {
     std::int64_t runnerSteps = 0; // in the timed stretch
     std::int64_t globeSteps = 0;
     std::int64_t presents = 0;
+    // How long a step held the mutex, in microseconds, as game_bench times the drawing lock:
+    // what the machine adds to the least locked work.
+    double runnerHoldMedian = 0, runnerHoldP99 = 0;
+    double globeHoldMedian = 0, globeHoldP99 = 0;
 };
 
 // Any thread but the floor's own. Runs the floor with this many globes, lets the runner reach

@@ -23,5 +23,9 @@ int main(int argc, char** argv) {
                 "presents %lld\n",
                 globes, seconds, floor.cpuPerSecond, static_cast<long long>(floor.runnerSteps),
                 static_cast<long long>(floor.globeSteps), static_cast<long long>(floor.presents));
+    std::printf("floor's lock hold per runner step: median %.1f us, p99 %.1f us\n",
+                floor.runnerHoldMedian, floor.runnerHoldP99);
+    std::printf("floor's lock hold per globe step:  median %.1f us, p99 %.1f us\n",
+                floor.globeHoldMedian, floor.globeHoldP99);
     return 0;
 }
