@@ -10,6 +10,7 @@
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <atomic>
@@ -47,6 +48,38 @@ TEST(WindowSurfaceTest, ResizeKeepsTheCommonPartAndErasesTheNewArea) {
     EXPECT_EQ(surface.GetPixel(0, 5), CLR_INVALID);
     surface.Erase();
     EXPECT_EQ(surface.GetPixel(9, 4), kWhite);
+}
+
+// Paint hands the surface over in bands: a wide rectangle, then one reaching past the surface's
+// edges, arrive whole on the painter and leave the rest of the target alone.
+TEST(WindowSurfaceTest, PaintCopiesEveryRowOfTheRectangleAndNothingElse) {
+    WindowSurface surface;
+    surface.Resize(300, 120); // 13 rows a band at this width
+    for (int y = 0; y < 120; ++y)
+        surface.FillSolidRect(CRect(0, y, 300, y + 1), RGB(BYTE(y), BYTE(255 - y), 7));
+    surface.FillSolidRect(CRect(10, 10, 290, 11), 0x123456);
+    const struct {
+        QRect painted;
+        QRect expected; // what of it lies on the surface
+    } cases[] = {
+        {{0, 0, 300, 120}, {0, 0, 300, 120}},
+        {{250, 100, 100, 60}, {250, 100, 50, 20}},
+        {{-5, -5, 20, 20}, {0, 0, 15, 15}},
+    };
+    for (const auto& c : cases) {
+        QImage target(320, 140, QImage::Format_RGB32);
+        target.fill(Qt::black);
+        {
+            QPainter painter(&target);
+            surface.Paint(painter, c.painted);
+        }
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const COLORREF want = c.expected.contains(x, y) ? surface.GetPixel(x, y) : 0;
+                ASSERT_EQ(DeviceContext::FromRgb(target.pixel(x, y)), want)
+                    << x << "," << y << " painting " << c.painted.x() << "," << c.painted.y();
+            }
+    }
 }
 
 TEST(WindowSurfaceTest, ManyFlushesFromManyThreadsMakeOnePresentRequest) {

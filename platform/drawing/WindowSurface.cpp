@@ -63,21 +63,24 @@ void WindowSurface::Write(int x, int y, const QImage& image, const QRect& from) 
 
 void WindowSurface::Prefetch(const QRect& rect) const {
     // After a thread has slept, the rows' cache lines and page translations are cold; fetching
-    // them here keeps that wait out of the caller's drawing lock. The buffer lock is held only
-    // so that the rows stay the buffer's while the hints go out (a prefetch reads nothing).
-    constexpr qsizetype kLine = 64;
-    std::lock_guard lock(m_bufferMutex);
-    const QRect r = rect & m_image.rect();
+    // them here keeps that wait out of the caller's drawing lock. The buffer lock is not taken:
+    // a drawing step holds it under the drawing lock, and a thread waiting for it there would
+    // sleep. Where the pixels lie is read from its own record instead; read stale or torn by a
+    // resize, it only sends the hints to the wrong memory, and a prefetch never faults.
+    constexpr std::uintptr_t kLine = 64;
+    const QRect r = rect & QRect(0, 0, m_pixelsWidth.load(std::memory_order_relaxed),
+                                 m_pixelsHeight.load(std::memory_order_relaxed));
     if (r.isEmpty())
         return;
-    const uchar* bits = m_image.constBits();
-    const qsizetype stride = m_image.bytesPerLine();
+    const std::uintptr_t bits = m_pixels.load(std::memory_order_relaxed);
+    const auto stride = std::uintptr_t(m_pixelsStride.load(std::memory_order_relaxed));
     for (int row = r.top(); row <= r.bottom(); ++row) {
-        const uchar* first = bits + row * stride + r.left() * qsizetype(sizeof(QRgb));
-        const uchar* last = bits + row * stride + (r.right() + 1) * qsizetype(sizeof(QRgb)) - 1;
-        for (const uchar* p = first; p <= last; p += kLine)
-            __builtin_prefetch(p, 1);
-        __builtin_prefetch(last, 1);
+        const std::uintptr_t first =
+            bits + std::uintptr_t(row) * stride + std::uintptr_t(r.left()) * sizeof(QRgb);
+        const std::uintptr_t last = first + std::uintptr_t(r.width()) * sizeof(QRgb) - 1;
+        for (std::uintptr_t p = first; p <= last; p += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(last), 1);
     }
 }
 
@@ -126,6 +129,11 @@ void WindowSurface::Resize(int width, int height) {
         painter.drawImage(0, 0, m_image);
     }
     m_image = std::move(resized);
+    m_pixels.store(reinterpret_cast<std::uintptr_t>(m_image.constBits()),
+                   std::memory_order_relaxed);
+    m_pixelsStride.store(m_image.bytesPerLine(), std::memory_order_relaxed);
+    m_pixelsWidth.store(m_image.width(), std::memory_order_relaxed);
+    m_pixelsHeight.store(m_image.height(), std::memory_order_relaxed);
     MarkAllChanged();
 }
 
@@ -166,9 +174,24 @@ bool WindowSurface::EndPresenting() {
     return m_presentPending.exchange(true, std::memory_order_acq_rel);
 }
 
-void WindowSurface::Paint(QPainter& painter, const QRect& rect) const {
-    std::lock_guard lock(m_bufferMutex);
-    const QRect r = rect & m_image.rect();
-    if (!r.isEmpty())
-        painter.drawImage(r.topLeft(), m_image, r);
+void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
+    // The pixels are copied out under the buffer lock a band at a time and painted with it let
+    // go: a drawing step that needs the lock meanwhile waits for one band's copy, never for the
+    // toolkit's painting.
+    if (rect.isEmpty())
+        return;
+    const int rows = std::max(1, int(kPaintBandBytes / (std::size_t(rect.width()) * sizeof(QRgb))));
+    if (m_paintBand.width() < rect.width() || m_paintBand.height() < rows)
+        m_paintBand = QImage(std::max(m_paintBand.width(), rect.width()),
+                             std::max(m_paintBand.height(), rows), QImage::Format_RGB32);
+    for (int top = rect.top(); top <= rect.bottom(); top += rows) {
+        const QRect band(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top));
+        QRect copied;
+        {
+            std::lock_guard lock(m_bufferMutex);
+            copied = CopyPixels(m_image, band, m_paintBand, QPoint(0, 0));
+        }
+        if (!copied.isEmpty())
+            painter.drawImage(band.topLeft() + copied.topLeft(), m_paintBand, copied);
+    }
 }

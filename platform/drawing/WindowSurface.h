@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -45,7 +46,7 @@ public:
     // on.
     bool EndPresenting();
     // Main thread: paints the part of the surface inside rect.
-    void Paint(QPainter& painter, const QRect& rect) const;
+    void Paint(QPainter& painter, const QRect& rect);
 
     // Flushes every live window surface with changes. Any thread.
     static void FlushAll();
@@ -54,6 +55,8 @@ private:
     // Rectangles changed since the last TakeChanged: a fixed list, so that marking one never
     // allocates; past its end the last one grows to cover the rest.
     static constexpr std::size_t kChangedRects = 32;
+    // What Paint copies out under the buffer lock at a time: a microsecond or two.
+    static constexpr std::size_t kPaintBandBytes = 16 * 1024;
 
     void MarkChanged(const QRect& rect); // with m_bufferMutex held
     void MarkAllChanged();               // with m_bufferMutex held
@@ -66,5 +69,12 @@ private:
     bool m_hasUnflushed = false;                // guarded by m_bufferMutex
     const COLORREF m_background = 0xFFFFFF;
     std::atomic<bool> m_presentPending{false};
+    // Where m_image's pixels lie, for Prefetch, which takes no lock; written under
+    // m_bufferMutex whenever m_image gets new pixels (Resize).
+    std::atomic<std::uintptr_t> m_pixels{0};
+    std::atomic<qsizetype> m_pixelsStride{0};
+    std::atomic<int> m_pixelsWidth{0};
+    std::atomic<int> m_pixelsHeight{0};
     std::function<void()> m_presentRequest; // set before any worker draws
+    QImage m_paintBand;                     // main thread only: what Paint copied out
 };
