@@ -519,12 +519,18 @@ int main(int argc, char** argv) {
     RestartMusic(music, true);
     const bool musicPlays = music->Player() != nullptr;
     std::vector<double> silent, floorCpu, overFloor, musicOverSilent;
+    std::vector<double> floorRunnerHold, floorRunnerHoldP99, floorGlobeHold, floorGlobeHoldP99;
     for (int round = 0; round < kRounds; ++round) {
         RestartMusic(music, false);
         silent.push_back(GameCpu(*view, recorder, cpuSeconds / 2));
         StopMusic();
         WaitForMusicThreads(INFINITE);
-        floorCpu.push_back(RunFloor(kGlobes, cpuSeconds / 2).cpuPerSecond);
+        const FloorFigures floor = RunFloor(kGlobes, cpuSeconds / 2);
+        floorCpu.push_back(floor.cpuPerSecond);
+        floorRunnerHold.push_back(floor.runnerHoldMedian);
+        floorRunnerHoldP99.push_back(floor.runnerHoldP99);
+        floorGlobeHold.push_back(floor.globeHoldMedian);
+        floorGlobeHoldP99.push_back(floor.globeHoldP99);
         overFloor.push_back(floorCpu.back() > 0 ? silent.back() / floorCpu.back() : 0.0);
         if (musicPlays) {
             RestartMusic(music, true);
@@ -587,6 +593,11 @@ int main(int argc, char** argv) {
     for (double r : overFloor)
         std::printf(" %.2f", r);
     std::printf(")\n");
+    // What the machine alone adds to a step's hold, to hold the game's lock hold times against.
+    std::printf("the floor's mutex hold, median of %d turns: runner step median %.1f us, p99 %.1f "
+                "us; globe step median %.1f us, p99 %.1f us\n",
+                kRounds, Percentile(floorRunnerHold, 0.5), Percentile(floorRunnerHoldP99, 0.5),
+                Percentile(floorGlobeHold, 0.5), Percentile(floorGlobeHoldP99, 0.5));
     if (musicPlays) {
         std::printf("with the music / without, median of %d turns: %.2f (turns:", kRounds,
                     Percentile(musicOverSilent, 0.5));
