@@ -318,18 +318,36 @@ bool AwaitFastestRunner(Recorder& recorder) {
     return true;
 }
 
-// The process's CPU seconds per wall second over a standing game at the runner's fastest.
-double GameCpu(BenchView& view, Recorder& recorder, double seconds) {
+struct StandingGame {
+    double cpuPerSecond = 0; // the process's CPU seconds per wall second
+    double runnerHoldMedian = 0, runnerHoldP99 = 0, globeHoldMedian = 0, globeHoldP99 = 0; // us
+};
+
+// A standing game at the runner's fastest, the main thread in its event loop as in the program:
+// the process's CPU use, and the steps' lock hold times read from the trace.
+StandingGame GameCpu(BenchView& view, Recorder& recorder, double seconds) {
     StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
     AwaitFastestRunner(recorder);
     // Traced, as the whole run is: recording adds about 0.2 % (see the trace's figures).
     const auto start = Clock::now();
+    const std::int64_t from = trace::Now();
     const double cpu0 = CpuSeconds();
     RunEventLoop(seconds);
     const double cpu = CpuSeconds() - cpu0;
+    const std::int64_t to = trace::Now();
     const double wall = Seconds(Clock::now() - start);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    return cpu / wall;
+    std::vector<double> runner, globe;
+    for (const trace::ThreadEvents& t : trace::Take().threads) {
+        const bool isRunner = IsRunnerThread(t);
+        if (!isRunner && !IsGlobeThread(t))
+            continue;
+        for (const trace::Event& e : t.events)
+            if (e.site->role == trace::Role::LockHold && e.start >= from && e.start < to)
+                (isRunner ? runner : globe).push_back(double(e.duration) / 1e3);
+    }
+    return {cpu / wall, Percentile(runner, 0.5), Percentile(runner, 0.99), Percentile(globe, 0.5),
+            Percentile(globe, 0.99)};
 }
 
 // The music thread started again, on the player's device or (withDevice false) silent, as
@@ -520,9 +538,15 @@ int main(int argc, char** argv) {
     const bool musicPlays = music->Player() != nullptr;
     std::vector<double> silent, floorCpu, overFloor, musicOverSilent;
     std::vector<double> floorRunnerHold, floorRunnerHoldP99, floorGlobeHold, floorGlobeHoldP99;
+    std::vector<double> gameRunnerHold, gameRunnerHoldP99, gameGlobeHold, gameGlobeHoldP99;
     for (int round = 0; round < kRounds; ++round) {
         RestartMusic(music, false);
-        silent.push_back(GameCpu(*view, recorder, cpuSeconds / 2));
+        const StandingGame game = GameCpu(*view, recorder, cpuSeconds / 2);
+        silent.push_back(game.cpuPerSecond);
+        gameRunnerHold.push_back(game.runnerHoldMedian);
+        gameRunnerHoldP99.push_back(game.runnerHoldP99);
+        gameGlobeHold.push_back(game.globeHoldMedian);
+        gameGlobeHoldP99.push_back(game.globeHoldP99);
         StopMusic();
         WaitForMusicThreads(INFINITE);
         const FloorFigures floor = RunFloor(kGlobes, cpuSeconds / 2);
@@ -534,7 +558,8 @@ int main(int argc, char** argv) {
         overFloor.push_back(floorCpu.back() > 0 ? silent.back() / floorCpu.back() : 0.0);
         if (musicPlays) {
             RestartMusic(music, true);
-            musicOverSilent.push_back(GameCpu(*view, recorder, cpuSeconds / 2) / silent.back());
+            musicOverSilent.push_back(GameCpu(*view, recorder, cpuSeconds / 2).cpuPerSecond /
+                                      silent.back());
         }
     }
     RestartMusic(music, false);
@@ -593,7 +618,12 @@ int main(int argc, char** argv) {
     for (double r : overFloor)
         std::printf(" %.2f", r);
     std::printf(")\n");
-    // What the machine alone adds to a step's hold, to hold the game's lock hold times against.
+    // The same steps' holds in the game and on the floor, turn by turn: what the machine alone
+    // adds to a step's hold, against what the game's own work does.
+    std::printf("the game's lock hold in those turns, median of %d: runner step median %.1f us, "
+                "p99 %.1f us; globe step median %.1f us, p99 %.1f us\n",
+                kRounds, Percentile(gameRunnerHold, 0.5), Percentile(gameRunnerHoldP99, 0.5),
+                Percentile(gameGlobeHold, 0.5), Percentile(gameGlobeHoldP99, 0.5));
     std::printf("the floor's mutex hold, median of %d turns: runner step median %.1f us, p99 %.1f "
                 "us; globe step median %.1f us, p99 %.1f us\n",
                 kRounds, Percentile(floorRunnerHold, 0.5), Percentile(floorRunnerHoldP99, 0.5),
