@@ -1,9 +1,9 @@
 // What the drawing steps do while they hold the drawing lock, on their own: the runner's two
 // fills, its pixel read and its flush; the globe's temporary memory context, its 50 × 50 copy and
 // its flush; each on one thread, back to back (warm caches) and after the step's own sleep as in
-// a game (what the sleep leaves of the caches), with the prefetch a step makes before it takes
-// the lock left out of the time. Compare with game_bench's lock hold times, which
-// add the other threads.
+// a game (what the sleep leaves of the caches), with what a step does before it takes the lock
+// (its prefetch, and the globe's copy onto a picture of its own) left out of the time. Compare with
+// game_bench's lock hold times, which add the other threads.
 //
 //   step_bench [--steps N]   (default 400 after the sleep, 20000 back to back)
 
@@ -69,9 +69,21 @@ int main(int argc, char** argv) {
         frames[i].Attach(LoadBitmap(&SkelvorResources(), IDB_GLOBE_FIRST + UINT(i)));
 
     const auto runnerPrefetch = [&](int k) { dc.Prefetch(98 + 2 * (k % 50), 98, 6, 6); };
+    // A globe copies its frame onto a picture of its own before it takes the lock.
+    CBitmap warmUp;
+    warmUp.CreateCompatibleBitmap(&dc, 50, 50);
+    CDC warmUpDC;
+    warmUpDC.CreateCompatibleDC(&dc);
+    warmUpDC.SelectObject(&warmUp);
     const auto globePrefetch = [&](int k) {
         dc.Prefetch(300, 200, 50, 50);
-        frames[k % kGlobeFrames].Prefetch();
+        CDC memory;
+        memory.CreateCompatibleDC(&dc);
+        CBitmap* old = memory.SelectObject(&frames[k % kGlobeFrames]);
+        warmUpDC.BitBlt(0, 0, 50, 50, &memory, 0, 0, SRCCOPY);
+        if (old)
+            memory.SelectObject(old);
+        memory.DeleteDC();
     };
     const auto runner = [&](int k) {
         const int x = 100 + 2 * (k % 50);

@@ -102,6 +102,48 @@ TEST_F(Drawing, PicturesLoadedTwiceAndRecycledContextsStayApart) {
     screen.Detach();
 }
 
+// A blank bitmap of the asked size, black, that a memory context draws on; an empty size, or a
+// wrapper that already holds a bitmap, gets none.
+TEST_F(Drawing, CreateCompatibleBitmapMakesABlackPictureToDrawOn) {
+    MakeView(60, 60);
+    CDC screen;
+    screen.Attach(Surface());
+    struct Size {
+        int cx, cy;
+        bool made;
+    };
+    for (const Size size : {Size{50, 50, true}, Size{1, 1, true}, Size{3, 70, true},
+                            Size{0, 5, false}, Size{5, 0, false}, Size{-1, 3, false}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        CBitmap bitmap;
+        ASSERT_EQ(bitmap.CreateCompatibleBitmap(&screen, size.cx, size.cy), size.made);
+        EXPECT_EQ(bitmap.Width(), size.made ? size.cx : 0);
+        EXPECT_EQ(bitmap.Height(), size.made ? size.cy : 0);
+    }
+
+    CBitmap picture;
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(nullptr, 50, 50));
+    EXPECT_FALSE(picture.CreateCompatibleBitmap(nullptr, 10, 10)); // the wrapper holds one
+    EXPECT_EQ(picture.Width(), 50);
+    CDC onPicture;
+    ASSERT_TRUE(onPicture.CreateCompatibleDC(&screen));
+    ASSERT_NE(onPicture.SelectObject(&picture), nullptr);
+    EXPECT_EQ(onPicture.GetPixel(49, 49), RGB(0, 0, 0));
+    CBitmap frame;
+    ASSERT_TRUE(frame.LoadBitmap(IDB_GLOBE_FIRST + 2));
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(&screen));
+    ASSERT_NE(memory.SelectObject(&frame), nullptr);
+    ASSERT_TRUE(onPicture.BitBlt(10, 10, 50, 50, &memory, 0, 0, SRCCOPY));
+    const QImage expected = GlobeFrame(2).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(onPicture.GetPixel(35, 20), DeviceContext::FromRgb(expected.pixel(25, 10)));
+    EXPECT_EQ(onPicture.GetPixel(9, 9), RGB(0, 0, 0));
+    // The frame itself is left as it was loaded, and the field untouched.
+    EXPECT_EQ(memory.GetPixel(25, 10), DeviceContext::FromRgb(expected.pixel(25, 10)));
+    EXPECT_EQ(Pixel(20, 20), 0xFFFFFFu);
+    screen.Detach();
+}
+
 // The copy behind every BitBlt, against the plain rule: source pixel s lands on at + (s - from's
 // corner) when s lies in both from and the source, and that place lies in the target.
 TEST(CopyPixels, ClipsOnEverySideOfSourceAndTarget) {

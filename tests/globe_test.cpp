@@ -153,6 +153,12 @@ TEST_F(GlobeThread, DrawsItsFramesInOrderWithTheirWhitePixels) {
     EXPECT_EQ(Pixel(x + 15, y + 25), kLand);
     view.StopAllThreads();
     EXPECT_TRUE(boxes.Texts().empty());
+    // Nothing but its own square was drawn on, whatever a step does besides.
+    for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < 200; ++px)
+            if (px < x || px >= x + 50 || py < y || py >= y + 50) {
+                ASSERT_EQ(Pixel(px, py), RGB(1, 2, 3)) << px << "," << py;
+            }
 }
 
 TEST_F(GlobeThread, AMissingFrameIsReportedOnceAtStartAndEachTimeItIsDue) {

@@ -39,35 +39,51 @@ BOOL CAnimThread::IsFarFromOthers(int x, int y) const {
 
 BOOL CAnimThread::InitInstance() {
     m_nFrame = 0;
-    return CGDIThread::InitInstance();
+    // Without memory for the warm-up picture the steps go without their warm-up.
+    if (m_warmUp.CreateCompatibleBitmap(nullptr, kSize, kSize) &&
+        m_warmUpDC.CreateCompatibleDC(nullptr))
+        m_warmUpDC.SelectObject(&m_warmUp);
+    const BOOL result = CGDIThread::InitInstance();
+    m_warmUpDC.DeleteDC();
+    m_warmUp.DeleteObject();
+    return result;
+}
+
+void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors) {
+    if (!memory.CreateCompatibleDC(&m_dc))
+        errors.emplace_back("CreateCompatibleDC() Error");
+    CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
+    if (!old) {
+        CString text;
+        text.Format("SelectObject() Error:%d", m_nFrame);
+        errors.push_back(text);
+    }
+    target.BitBlt(x, y, kSize, kSize, &memory, 0, 0, SRCCOPY);
+    if (old)
+        memory.SelectObject(old);
 }
 
 void CAnimThread::Step() {
     SleepUnlessStopped(kFrameMs);
-    // The step's place on the surface and its picture, fetched into the caches before the lock
-    // is taken: after the sleep they are cold, and waiting for memory would lengthen the locked
-    // section.
-    m_dc.Prefetch(m_x.load(std::memory_order_relaxed), m_y.load(std::memory_order_relaxed), kSize,
-                  kSize);
-    m_bitmaps[m_nFrame].Prefetch();
+    const int x = m_x.load(std::memory_order_relaxed);
+    const int y = m_y.load(std::memory_order_relaxed);
+    // After the sleep this core's caches hold neither the drawing code, nor the frame, nor the
+    // step's place on the field. The frame is first copied onto the thread's own warm-up picture
+    // and the place fetched, with no lock held, so that the copy under the lock finds them all
+    // at hand: it then holds the lock for little more than the copy itself.
+    m_dc.Prefetch(x, y, kSize, kSize);
     std::vector<CString> errors;
+    if (m_warmUpDC.GetSafeHdc()) {
+        CDC memory;
+        CopyFrame(memory, m_warmUpDC, 0, 0, errors);
+        memory.DeleteDC();
+        errors.clear(); // the copy under the lock fails the same way and reports it
+    }
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Frame);
         lock.SetValue(m_nFrame);
         CDC memory;
-        if (!memory.CreateCompatibleDC(&m_dc))
-            errors.emplace_back("CreateCompatibleDC() Error");
-        CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
-        if (!old) {
-            CString text;
-            text.Format("SelectObject() Error:%d", m_nFrame);
-            errors.push_back(text);
-        }
-        const int x = m_x.load(std::memory_order_relaxed);
-        const int y = m_y.load(std::memory_order_relaxed);
-        m_dc.BitBlt(x, y, kSize, kSize, &memory, 0, 0, SRCCOPY);
-        if (old)
-            memory.SelectObject(old);
+        CopyFrame(memory, m_dc, x, y, errors);
         m_nFrame = (m_nFrame + 1) % kGlobeFrames;
         GdiFlush();
         memory.DeleteDC();

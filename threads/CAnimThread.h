@@ -2,7 +2,10 @@
 // A globe: the 18 frames of the turning Earth, redrawn at one place about every 50 ms. It picks
 // its place at random, apart from every thread already on the field.
 
+#include "platform/base/CString.h"
 #include "threads/CGDIThread.h"
+
+#include <vector>
 
 class CAnimThread : public CGDIThread {
 public:
@@ -29,4 +32,14 @@ public:
     void Step() override;
 
     int m_nFrame = 0; // globe thread only
+
+private:
+    // Globe thread: copies frame m_nFrame to (x, y) of target through memory, which it makes a
+    // memory context; what fails goes into errors. Needs g_drawLock when target is the field.
+    void CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors);
+
+    // A picture of the thread's own, shown nowhere, that each step copies its frame onto before
+    // it takes the lock (see Step). Globe thread only.
+    CBitmap m_warmUp;
+    CDC m_warmUpDC;
 };

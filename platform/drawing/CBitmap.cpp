@@ -1,6 +1,7 @@
 #include "platform/drawing/CBitmap.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/drawing/CDC.h"
 #include "platform/drawing/GdiObject.h"
 
 #include <QImage>
@@ -9,11 +10,18 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 const CRuntimeClass CBitmap::runtimeClass{"CBitmap", nullptr, &CGdiObject::runtimeClass};
 
 BOOL CBitmap::LoadBitmap(UINT id) {
     return Attach(::LoadBitmap(AfxFindResourceHandle(id, ResourceType::Bitmap), id));
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+    if (m_hObject)
+        return FALSE;
+    return Attach(::CreateCompatibleBitmap(dc ? dc->GetSafeHdc() : nullptr, width, height));
 }
 
 int CBitmap::Width() const {
@@ -22,16 +30,6 @@ int CBitmap::Width() const {
 
 int CBitmap::Height() const {
     return m_hObject ? m_hObject->m_image.height() : 0;
-}
-
-void CBitmap::Prefetch() const {
-    if (!m_hObject)
-        return;
-    constexpr qsizetype kLine = 64;
-    const QImage& image = m_hObject->m_image;
-    const uchar* bits = image.constBits();
-    for (qsizetype offset = 0; offset < image.sizeInBytes(); offset += kLine)
-        __builtin_prefetch(bits + offset);
 }
 
 HBITMAP LoadBitmap(const CResourceModule* module, UINT id) {
@@ -55,4 +53,14 @@ HBITMAP LoadBitmap(const CResourceModule* module, UINT id) {
         it = decoded.emplace(std::string(key), image.convertToFormat(QImage::Format_RGB32)).first;
     }
     return new GdiObject(it->second);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return nullptr;
+    image.fill(Qt::black);
+    return new GdiObject(std::move(image));
 }
