@@ -1,5 +1,7 @@
 #include "bench/Floor.h"
 
+#include "bench/Percentile.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -143,15 +143,6 @@ void Presenter(Field& field) {
     }
 }
 
-// The median and the 99th percentile.
-std::pair<double, double> Spread(std::vector<double> values) {
-    if (values.empty())
-        return {0, 0};
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2],
-            values[std::min(values.size() - 1, values.size() * 99 / 100)]};
-}
-
 } // namespace
 
 FloorFigures RunFloor(int globes, double seconds) {
@@ -185,10 +176,12 @@ FloorFigures RunFloor(int globes, double seconds) {
     field.stop = true;
     for (auto& t : threads)
         t.join();
-    std::tie(figures.runnerHoldMedian, figures.runnerHoldP99) = Spread(holds[0]);
+    figures.runnerHoldMedian = Percentile(holds[0], 0.5);
+    figures.runnerHoldP99 = Percentile(holds[0], 0.99);
     std::vector<double> globeHolds;
     for (std::size_t i = 1; i < holds.size(); ++i)
         globeHolds.insert(globeHolds.end(), holds[i].begin(), holds[i].end());
-    std::tie(figures.globeHoldMedian, figures.globeHoldP99) = Spread(std::move(globeHolds));
+    figures.globeHoldMedian = Percentile(globeHolds, 0.5);
+    figures.globeHoldP99 = Percentile(globeHolds, 0.99);
     return figures;
 }

@@ -16,6 +16,7 @@
 // built-in synthesizer needs a sound server); without one that line says so.
 
 #include "bench/Floor.h"
+#include "bench/Percentile.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/base/CResourceModule.h"
@@ -72,13 +73,6 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 bool IsRunnerThread(const trace::ThreadEvents& t) {

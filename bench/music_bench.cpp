@@ -9,6 +9,7 @@
 //                                and nothing sent, then with the tune playing, SEC seconds (10)
 //                                each; compare with SKELVOR_MIDI_DEVICE=none
 
+#include "bench/Percentile.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/base/ProgramInfo.h"
@@ -46,14 +47,6 @@ long ResidentKb() {
             return std::atol(line.c_str() + 6);
     }
     return 0;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto k = std::size_t(p * double(values.size() - 1) + 0.5);
-    return values[std::min(k, values.size() - 1)];
 }
 
 int Startup() {

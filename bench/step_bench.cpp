@@ -7,6 +7,7 @@
 //
 //   step_bench [--steps N]   (default 400 after the sleep, 20000 back to back)
 
+#include "bench/Percentile.h"
 #include "platform/base/CResourceModule.h"
 #include "platform/drawing/CBitmap.h"
 #include "platform/drawing/CDC.h"
@@ -45,8 +46,7 @@ Figures Time(const std::function<void(int)>& prepare, const std::function<void(i
         step(k);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+    return {Percentile(us, 0.5), Percentile(us, 0.99)};
 }
 
 } // namespace
@@ -75,14 +75,18 @@ int main(int argc, char** argv) {
     CDC warmUpDC;
     warmUpDC.CreateCompatibleDC(&dc);
     warmUpDC.SelectObject(&warmUp);
+    // Frame k copied to (x, y) of target through memory, as a globe's step copies it.
+    const auto copyFrame = [&](CDC& memory, CDC& target, int x, int y, int k) {
+        memory.CreateCompatibleDC(&dc);
+        CBitmap* old = memory.SelectObject(&frames[k % kGlobeFrames]);
+        target.BitBlt(x, y, 50, 50, &memory, 0, 0, SRCCOPY);
+        if (old)
+            memory.SelectObject(old);
+    };
     const auto globePrefetch = [&](int k) {
         dc.Prefetch(300, 200, 50, 50);
         CDC memory;
-        memory.CreateCompatibleDC(&dc);
-        CBitmap* old = memory.SelectObject(&frames[k % kGlobeFrames]);
-        warmUpDC.BitBlt(0, 0, 50, 50, &memory, 0, 0, SRCCOPY);
-        if (old)
-            memory.SelectObject(old);
+        copyFrame(memory, warmUpDC, 0, 0, k);
         memory.DeleteDC();
     };
     const auto runner = [&](int k) {
@@ -95,11 +99,7 @@ int main(int argc, char** argv) {
     };
     const auto globe = [&](int k) {
         CDC memory;
-        memory.CreateCompatibleDC(&dc);
-        CBitmap* old = memory.SelectObject(&frames[k % kGlobeFrames]);
-        dc.BitBlt(300, 200, 50, 50, &memory, 0, 0, SRCCOPY);
-        if (old)
-            memory.SelectObject(old);
+        copyFrame(memory, dc, 300, 200, k);
         GdiFlush();
         memory.DeleteDC();
         // What the main thread's presents would take away.
