@@ -9,6 +9,7 @@
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -187,20 +188,66 @@ TEST_F(OptionDialogTest, SpinAfterARefusedCountStepsFromWhatOkRead) {
     EXPECT_EQ(m_dialog.m_nGlobes, 1);
 }
 
-TEST_F(OptionDialogTest, AChoiceInAListTakesTheNewEntryNotTheTextShownBefore) {
+// The keys a list gets: the arrow keys on the closed list, or Alt+Down to drop it down, the
+// keys in the dropped-down list and Enter to choose.
+struct ListKeyCase {
+    int initial;   // the runner's and the globes' value going in
+    bool dropDown; // the keys go to the dropped-down list
+    std::vector<Qt::Key> keys;
+    const char* highlighted; // the dropped-down list's current entry before the keys
+    const char* shown;       // the list's text after them
+    int value;               // the value coming back after OK
+};
+
+class OptionListKeyTest : public OptionDialogTest,
+                          public ::testing::WithParamInterface<ListKeyCase> {};
+
+TEST_P(OptionListKeyTest, TheArrowKeysAndTheOpenListMoveOnFromTheLevelShown) {
+    const ListKeyCase c = GetParam();
+    m_dialog.m_nRunnerPriority = c.initial;
+    m_dialog.m_nGlobePriority = c.initial;
     const int result = RunModal(m_dialog, [&] {
-        // From no choice, Down picks the first entry, then each Down the next one.
-        QTest::keyClick(List(IDC_RUNNER_PRIORITY), Qt::Key_Down);
-        for (int i = 0; i < 7; ++i)
-            QTest::keyClick(List(IDC_GLOBE_PRIORITY), Qt::Key_Down);
-        EXPECT_EQ(List(IDC_RUNNER_PRIORITY)->currentText(), "THREAD_PRIORITY_TIME_CRITICAL");
-        EXPECT_EQ(List(IDC_GLOBE_PRIORITY)->currentText(), "THREAD_PRIORITY_IDLE");
+        for (UINT id : {IDC_RUNNER_PRIORITY, IDC_GLOBE_PRIORITY}) {
+            QComboBox* list = List(id);
+            if (c.dropDown) {
+                list->showPopup();
+                QAbstractItemView* popup = list->view();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+                EXPECT_EQ(popup->currentIndex().data().toString().toStdString(), c.highlighted)
+                    << id;
+                for (Qt::Key key : c.keys)
+                    QTest::keyClick(popup, key);
+                QTest::keyClick(popup, Qt::Key_Return);
+            } else {
+                for (Qt::Key key : c.keys)
+                    QTest::keyClick(list, key);
+            }
+            EXPECT_EQ(list->currentText().toStdString(), c.shown) << id;
+        }
         ClickOk();
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(m_dialog.m_nRunnerPriority, 15);
-    EXPECT_EQ(m_dialog.m_nGlobePriority, -15);
+    EXPECT_EQ(m_dialog.m_nRunnerPriority, c.value);
+    EXPECT_EQ(m_dialog.m_nGlobePriority, c.value);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionListKeyTest,
+    ::testing::Values(
+        ListKeyCase{0, false, {Qt::Key_Down}, "", "THREAD_PRIORITY_BELOW_NORMAL", -1},
+        ListKeyCase{0, false, {Qt::Key_Up}, "", "THREAD_PRIORITY_ABOVE_NORMAL", 1},
+        ListKeyCase{-1, false, {Qt::Key_Down, Qt::Key_Down}, "", "THREAD_PRIORITY_IDLE", -15},
+        // The ends hold: no key moves past the first or the last entry.
+        ListKeyCase{2, false, {Qt::Key_Up, Qt::Key_Up}, "", "THREAD_PRIORITY_TIME_CRITICAL", 15},
+        ListKeyCase{-15, false, {Qt::Key_Down}, "", "THREAD_PRIORITY_IDLE", -15},
+        // A value that is none of the seven shows as NORMAL and steps from there.
+        ListKeyCase{7, false, {Qt::Key_Up}, "", "THREAD_PRIORITY_ABOVE_NORMAL", 1},
+        ListKeyCase{
+            0, true, {Qt::Key_Down}, "THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_BELOW_NORMAL", -1},
+        ListKeyCase{
+            -2, true, {Qt::Key_Up}, "THREAD_PRIORITY_LOWEST", "THREAD_PRIORITY_BELOW_NORMAL", -1},
+        // Enter on the entry shown chooses it: the value becomes that level.
+        ListKeyCase{7, true, {}, "THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_NORMAL", 0}));
 
 TEST_F(OptionDialogTest, TypingIntoAListsEditPartChangesNoValue) {
     RunModal(m_dialog, [&] {
@@ -254,7 +301,8 @@ protected:
         View()->m_nRunnerPriority = 0;
         View()->m_nGlobePriority = -1;
     }
-    // Opens the dialog from the menu, changes the count to 3 and both lists, then closes it.
+    // Opens the dialog from the menu, changes the count to 3 and both lists one level down,
+    // then closes it.
     void ChangeAllAndClose(const std::function<void(QWidget*)>& close) {
         WhileModal(
             [&] { Command(ID_OPTION); },
@@ -272,8 +320,8 @@ protected:
 TEST_F(OptionCommandTest, OkTakesTheValuesIntoTheView) {
     ChangeAllAndClose([](QWidget* dialog) { Press(ControlOf<QPushButton>(dialog, IDOK)); });
     EXPECT_EQ(View()->m_nMaxGlobes, 3);
-    EXPECT_EQ(View()->m_nRunnerPriority, 15);
-    EXPECT_EQ(View()->m_nGlobePriority, 15);
+    EXPECT_EQ(View()->m_nRunnerPriority, -1);
+    EXPECT_EQ(View()->m_nGlobePriority, -2);
 }
 
 TEST_F(OptionCommandTest, CancelEscapeAndTheCloseButtonKeepTheViewsValues) {

@@ -326,6 +326,10 @@ void CDialog::SetDlgItemText(int id, const char* text) {
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(s);
     else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        // An edit part that shows an entry's exact text has that entry as its current one, so
+        // that the arrow keys and the dropped-down list move on from it. That is no choice from
+        // the list: it raises no notification.
+        combo->setCurrentIndex(combo->findText(s));
         combo->setEditText(s);
         if (combo->lineEdit())
             combo->lineEdit()->setCursorPosition(0); // show the start of a long name

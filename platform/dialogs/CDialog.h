@@ -46,6 +46,8 @@ public:
     // *translated = FALSE when it is no number.
     UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
     void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    // For a combo box the text of its edit part; the entry with exactly that text, if any, becomes
+    // its current one, with no notification.
     void SetDlgItemText(int id, const char* text);
     // The control's text (for a combo box the text of its edit part); returns its length.
     int GetDlgItemText(int id, CString& text) const;
