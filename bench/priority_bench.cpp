@@ -34,15 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int LevelOf(const std::string& name) {
-    for (int level : {THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_HIGHEST,
-                      THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_NORMAL,
-                      THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE})
-        if (name == PriorityLevelName(level))
-            return level;
-    return 1000;
-}
-
 void RunFor(double seconds) {
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(seconds));
@@ -72,14 +63,15 @@ int main(int argc, char** argv) {
     // --trace, --cpus and --load as the program takes them.
     CCommandLineInfo info;
     info.Parse(rest);
-    const int level = LevelOf(levelName);
-    if (level == 1000 || info.m_nShellCommand == CCommandLineInfo::AppUsageError) {
+    const PriorityLevel* named = PriorityLevel::Named(levelName);
+    if (!named || info.m_nShellCommand == CCommandLineInfo::AppUsageError) {
         std::fprintf(stderr,
                      "usage: priority_bench --level THREAD_PRIORITY_... [--seconds N] "
                      "[--globes G] [--trace FILE] [--cpus LIST] [--load N]\n%s\n",
                      info.m_strError.c_str());
         return 2;
     }
+    const int level = named->value;
     if (!info.m_cpus.empty()) {
         std::string error;
         if (!ConfineProcessToCpus(info.m_cpus, error)) {

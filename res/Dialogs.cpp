@@ -1,6 +1,7 @@
 #include "res/Dialogs.h"
 
 #include "platform/dialogs/DialogTemplate.h"
+#include "platform/kernel/PriorityLevel.h"
 #include "res/Resource.h"
 
 #include <memory>
@@ -54,12 +55,9 @@ std::shared_ptr<const DialogTemplate> OptionDialog() {
         {Kind::PushButton, IDC_PRIORITY_HELP, "&Help!", 0, 118, 13, 26, 22, WS_TABSTOP},
     };
     // Both lists offer the seven thread priorities, highest first.
-    const std::vector<CString> priorities = {
-        "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_HIGHEST",
-        "THREAD_PRIORITY_ABOVE_NORMAL",  "THREAD_PRIORITY_NORMAL",
-        "THREAD_PRIORITY_BELOW_NORMAL",  "THREAD_PRIORITY_LOWEST",
-        "THREAD_PRIORITY_IDLE",
-    };
+    std::vector<CString> priorities;
+    for (const PriorityLevel& level : kPriorityLevels)
+        priorities.emplace_back(level.name);
     d->initData = {{IDC_GLOBE_PRIORITY, priorities}, {IDC_RUNNER_PRIORITY, priorities}};
     return d;
 }

@@ -1,9 +1,13 @@
-// The view's thread roster: priorities in force before a thread runs, the stop handshake and
-// its order, and a stop while a drawing thread waits for the answer to its message box.
+// The view's thread roster: each kind of thread at its priority, the stop handshake and its
+// order, and a stop while a drawing thread waits for the answer to its message box (the levels'
+// outcomes in every set-up are priority/priority_setup_test's).
 
+#include "tests/support/ProbeThread.h"
+#include "tests/support/Scheduling.h"
 #include "tests/support/ThreadFixture.h"
 
 #include "platform/kernel/CWinThread.h"
+#include "platform/kernel/PriorityLevel.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 
@@ -14,110 +18,19 @@
 #include <algorithm>
 #include <atomic>
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace testing_support;
 
 namespace {
 
-long Tid() {
-    return long(syscall(SYS_gettid));
-}
-
-int NiceOf(long tid) {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, id_t(tid));
-}
-
 int BaseNice() {
     return NiceOf(Tid());
 }
 
-// Whether this process may raise a thread above its own nice value.
-bool MayRaise() {
-    bool allowed = false;
-    std::thread probe([&] {
-        const int nice = BaseNice();
-        allowed = nice > -20 && setpriority(PRIO_PROCESS, id_t(Tid()), nice - 1) == 0;
-    });
-    probe.join();
-    return allowed;
-}
-
-int Clamp(int nice) {
-    return std::clamp(nice, -20, 19);
-}
-
-// The nice value a level gives, relative to the process's.
+// The nice value the level gives a thread of a process at base.
 int ExpectedNice(int priority, int base) {
-    switch (priority) {
-    case THREAD_PRIORITY_TIME_CRITICAL:
-        return Clamp(base - 15);
-    case THREAD_PRIORITY_HIGHEST:
-        return Clamp(base - 10);
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-        return Clamp(base - 5);
-    case THREAD_PRIORITY_BELOW_NORMAL:
-        return Clamp(base + 5);
-    case THREAD_PRIORITY_LOWEST:
-        return Clamp(base + 10);
-    default:
-        return base;
-    }
+    return std::clamp(base + PriorityLevel::Of(priority)->niceOffset, -20, 19);
 }
-
-// Records the scheduling it runs with, as its first instruction.
-class ProbeThread : public CWinThread {
-public:
-    ProbeThread() { m_bAutoDelete = FALSE; }
-    BOOL InitInstance() override {
-        m_nice = BaseNice();
-        m_policy = sched_getscheduler(0);
-        return FALSE;
-    }
-    std::atomic<int> m_nice{-100};
-    std::atomic<int> m_policy{-1};
-};
-
-class Priority : public ::testing::TestWithParam<int> {};
-
-TEST_P(Priority, IsInForceBeforeTheThreadRunsItsFirstInstruction) {
-    const int level = GetParam();
-    const int base = BaseNice();
-    const bool raise = ExpectedNice(level, base) < base;
-    ProbeThread thread;
-    ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
-    const BOOL set = thread.SetThreadPriority(level);
-    thread.ResumeThread();
-    ASSERT_EQ(WaitForSingleObject(thread.m_hThread, INFINITE), WAIT_OBJECT_0);
-    if (raise && !MayRaise()) {
-        EXPECT_FALSE(set);
-        EXPECT_EQ(thread.m_nice.load(), base);
-        EXPECT_EQ(thread.GetThreadPriority(), THREAD_PRIORITY_NORMAL);
-        return;
-    }
-    EXPECT_TRUE(set);
-    EXPECT_EQ(thread.GetThreadPriority(), level);
-    if (level == THREAD_PRIORITY_IDLE && !MayRaise()) {
-        // The idle class could not be left again (priority_setup_test has every set-up).
-        EXPECT_EQ(thread.m_policy.load(), SCHED_OTHER);
-        EXPECT_EQ(thread.m_nice.load(), 19);
-    } else if (level == THREAD_PRIORITY_IDLE) {
-        EXPECT_EQ(thread.m_policy.load(), SCHED_IDLE);
-    } else {
-        EXPECT_EQ(thread.m_policy.load(), SCHED_OTHER);
-        EXPECT_EQ(thread.m_nice.load(), ExpectedNice(level, base));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, Priority,
-                         ::testing::Values(THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_HIGHEST,
-                                           THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_NORMAL,
-                                           THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST,
-                                           THREAD_PRIORITY_IDLE));
 
 TEST(PriorityLevels, AValueThatIsNoLevelIsRefused) {
     ProbeThread thread;
@@ -126,7 +39,7 @@ TEST(PriorityLevels, AValueThatIsNoLevelIsRefused) {
     EXPECT_FALSE(thread.SetThreadPriority(-3));
     thread.ResumeThread();
     WaitForSingleObject(thread.m_hThread, INFINITE);
-    EXPECT_EQ(thread.m_nice.load(), BaseNice());
+    EXPECT_EQ(thread.m_seen.nice, BaseNice());
     // Once the thread has ended there is nothing left to change.
     EXPECT_FALSE(thread.SetThreadPriority(THREAD_PRIORITY_LOWEST));
 }
@@ -134,55 +47,32 @@ TEST(PriorityLevels, AValueThatIsNoLevelIsRefused) {
 // A drawing thread for the roster's tests: counts its steps and notes when it ends.
 class RecordingThread : public CGDIThread {
 public:
-    RecordingThread(PlayField* view, int id, bool holdLastStep = false)
-        : CGDIThread(view, nullptr), m_id(id), m_holdLastStep(holdLastStep) {}
+    RecordingThread(PlayField* view, int id) : CGDIThread(view, nullptr), m_id(id) {}
     ~RecordingThread() override { s_deleted.fetch_add(1); }
 
     void Step() override {
         m_steps.fetch_add(1);
-        if (!m_holdLastStep) {
-            Sleep(1);
-            return;
-        }
-        // Stays in this step until the stop request, then watches for the raise to above
-        // normal that comes before the view waits.
-        WaitForSingleObject(m_hKillEvent, INFINITE);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        do {
-            m_lastNice = BaseNice();
-            m_lastPolicy = sched_getscheduler(0);
-        } while ((m_lastPolicy != SCHED_OTHER || m_lastNice != m_wantNice) &&
-                 std::chrono::steady_clock::now() < end);
+        Sleep(1);
     }
     void Delete() override {
         {
             std::lock_guard lock(s_mutex);
             s_ended.push_back(m_id);
         }
-        s_lastNice = m_lastNice.load();
-        s_lastPolicy = m_lastPolicy.load();
         CGDIThread::Delete();
     }
 
     const int m_id;
-    const bool m_holdLastStep;
-    int m_wantNice = 0;
     std::atomic<int> m_steps{0};
-    std::atomic<int> m_lastNice{-100};
-    std::atomic<int> m_lastPolicy{-1};
 
     static std::mutex s_mutex;
     static std::vector<int> s_ended;
     static std::atomic<int> s_deleted;
-    static std::atomic<int> s_lastNice;
-    static std::atomic<int> s_lastPolicy;
 };
 
 std::mutex RecordingThread::s_mutex;
 std::vector<int> RecordingThread::s_ended;
 std::atomic<int> RecordingThread::s_deleted{0};
-std::atomic<int> RecordingThread::s_lastNice{-100};
-std::atomic<int> RecordingThread::s_lastPolicy{-1};
 
 class Roster : public ViewFixture {
 protected:
@@ -300,27 +190,6 @@ TEST_F(Roster, AStopEndsTheSleepOfTheStepInProgress) {
     std::lock_guard lock(RecordingThread::s_mutex);
     EXPECT_EQ(RecordingThread::s_ended, (std::vector<int>{0, 1, 2}));
 }
-
-class StopPriority : public Roster, public ::testing::WithParamInterface<int> {};
-
-TEST_P(StopPriority, TheThreadRunsItsLastStepAboveNormal) {
-    const int start = GetParam();
-    if (!MayRaise())
-        GTEST_SKIP() << "raising a thread above normal needs CAP_SYS_NICE";
-    TestView& view = MakeView(100, 100);
-    auto* thread = new RecordingThread(&view, 0, true);
-    thread->m_wantNice = ExpectedNice(THREAD_PRIORITY_ABOVE_NORMAL, BaseNice());
-    Start(view, thread, start);
-    ASSERT_TRUE(WaitUntil([&] { return thread->m_steps.load() == 1; }));
-    const int want = thread->m_wantNice;
-    view.StopAllThreads();
-    EXPECT_EQ(RecordingThread::s_lastPolicy.load(), SCHED_OTHER);
-    EXPECT_EQ(RecordingThread::s_lastNice.load(), want);
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, StopPriority,
-                         ::testing::Values(THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST,
-                                           THREAD_PRIORITY_TIME_CRITICAL));
 
 // A real box, asked for by a globe whose first frame is missing, comes up while the main thread
 // waits in the stop for that globe. It can be answered, the stop completes, and the view's own

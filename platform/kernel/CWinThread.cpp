@@ -24,27 +24,6 @@ constexpr trace::Site kPrioritySet{"priority",           'i',     "level",
 
 } // namespace
 
-const char* PriorityLevelName(int priority) {
-    switch (priority) {
-    case THREAD_PRIORITY_TIME_CRITICAL:
-        return "THREAD_PRIORITY_TIME_CRITICAL";
-    case THREAD_PRIORITY_HIGHEST:
-        return "THREAD_PRIORITY_HIGHEST";
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-        return "THREAD_PRIORITY_ABOVE_NORMAL";
-    case THREAD_PRIORITY_NORMAL:
-        return "THREAD_PRIORITY_NORMAL";
-    case THREAD_PRIORITY_BELOW_NORMAL:
-        return "THREAD_PRIORITY_BELOW_NORMAL";
-    case THREAD_PRIORITY_LOWEST:
-        return "THREAD_PRIORITY_LOWEST";
-    case THREAD_PRIORITY_IDLE:
-        return "THREAD_PRIORITY_IDLE";
-    default:
-        return nullptr;
-    }
-}
-
 // The system thread's side of a CWinThread: the suspension gate, the thread id and the handle.
 // Reference-counted: one reference for m_hThread, one for the running thread.
 class CWinThread::Control : public KernelObject {
@@ -142,14 +121,14 @@ long CWinThread::ThreadId() const {
 }
 
 BOOL CWinThread::SetThreadPriority(int priority) {
-    if (!m_control || !ThreadScheduling::IsLevel(priority))
+    if (!m_control || !PriorityLevel::Of(priority))
         return FALSE;
     std::lock_guard tidLock(m_control->m_tidMutex);
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
     if (tid == 0 || !ThreadScheduling::Apply(tid, priority, m_control->m_baseNice))
         return FALSE;
     m_control->m_priority.store(priority);
-    trace::Mark(kPrioritySet, PriorityLevelName(priority), long(tid));
+    trace::Mark(kPrioritySet, PriorityLevel::Of(priority)->name, long(tid));
     return TRUE;
 }
 

@@ -3,14 +3,7 @@
 
 #include "platform/base/CObject.h"
 #include "platform/kernel/Kernel.h"
-
-inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
-inline constexpr int THREAD_PRIORITY_HIGHEST = 2;
-inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
-inline constexpr int THREAD_PRIORITY_NORMAL = 0;
-inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
-inline constexpr int THREAD_PRIORITY_LOWEST = -2;
-inline constexpr int THREAD_PRIORITY_IDLE = -15;
+#include "platform/kernel/PriorityLevel.h"
 
 inline constexpr DWORD CREATE_SUSPENDED = 4;
 
@@ -31,15 +24,13 @@ public:
     DWORD ResumeThread();
     // Any thread. One of the seven THREAD_PRIORITY_ levels, acting on the system thread's own
     // scheduling: the six upper levels are nice values relative to the process's nice at
-    // CreateThread (TIME_CRITICAL -15, HIGHEST -10, ABOVE_NORMAL -5, NORMAL 0, BELOW_NORMAL +5,
-    // LOWEST +10, clamped to -20..19; five nice steps are about a threefold CPU share), IDLE is
-    // the SCHED_IDLE class, or nice 19 where the process could not take the thread out of that
-    // class again. A raise the kernel refuses (a nice value below the process's needs
-    // CAP_SYS_NICE or RLIMIT_NICE) is asked of the raise service the application plugged in
-    // (ThreadScheduling; the program's asks the desktop's RealtimeKit, within its limit, and may
-    // block for up to half a second when that does not answer). FALSE, with the thread's
-    // priority unchanged, for a value that is no level, a thread that has ended, or a raise that
-    // neither grants.
+    // CreateThread (kPriorityLevels' offsets, clamped to -20..19), IDLE is the SCHED_IDLE class, or
+    // nice 19 where the process could not take the thread out of that class again. A raise the
+    // kernel refuses (a nice value below the process's needs CAP_SYS_NICE or RLIMIT_NICE) is asked
+    // of the raise service the application plugged in (ThreadScheduling; the program's asks the
+    // desktop's RealtimeKit, within its limit, and may block for up to half a second when that does
+    // not answer). FALSE, with the thread's priority unchanged, for a value that is no level, a
+    // thread that has ended, or a raise that neither grants.
     BOOL SetThreadPriority(int priority);
     int GetThreadPriority() const;
 
@@ -63,9 +54,6 @@ private:
     class Control;
     Control* m_control = nullptr; // shared with the system thread; owned through m_hThread
 };
-
-// Any thread. The name of a priority level ("THREAD_PRIORITY_LOWEST"), or null for no level.
-const char* PriorityLevelName(int priority);
 
 using AFX_THREADPROC = UINT (*)(void* param);
 

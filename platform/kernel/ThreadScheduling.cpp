@@ -1,6 +1,6 @@
 #include "platform/kernel/ThreadScheduling.h"
 
-#include "platform/kernel/CWinThread.h"
+#include "platform/kernel/PriorityLevel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,25 +16,6 @@ namespace {
 constexpr int kLowestNice = 19;
 
 std::atomic<ThreadScheduling::RaiseService> g_raiseService{nullptr};
-
-// Nice offsets from the process's own nice value for the six upper levels. Five nice steps weigh
-// about three times the CPU share.
-int NiceOffset(int priority) {
-    switch (priority) {
-    case THREAD_PRIORITY_TIME_CRITICAL:
-        return -15;
-    case THREAD_PRIORITY_HIGHEST:
-        return -10;
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-        return -5;
-    case THREAD_PRIORITY_BELOW_NORMAL:
-        return 5;
-    case THREAD_PRIORITY_LOWEST:
-        return 10;
-    default:
-        return 0;
-    }
-}
 
 bool HasCapSysNice() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -64,13 +45,6 @@ bool SetNice(pid_t tid, int policy, int nice) {
 
 } // namespace
 
-bool ThreadScheduling::IsLevel(int p) {
-    return p == THREAD_PRIORITY_TIME_CRITICAL || p == THREAD_PRIORITY_HIGHEST ||
-           p == THREAD_PRIORITY_ABOVE_NORMAL || p == THREAD_PRIORITY_NORMAL ||
-           p == THREAD_PRIORITY_BELOW_NORMAL || p == THREAD_PRIORITY_LOWEST ||
-           p == THREAD_PRIORITY_IDLE;
-}
-
 void ThreadScheduling::RaiseNiceLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -92,12 +66,15 @@ bool ThreadScheduling::MayLeaveIdle(int nice) {
            (limit.rlim_cur == RLIM_INFINITY || rlim_t(20 - nice) <= limit.rlim_cur);
 }
 
-bool ThreadScheduling::Apply(pid_t tid, int level, int baseNice) {
+bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice) {
+    const PriorityLevel* level = PriorityLevel::Of(levelValue);
+    if (!level)
+        return false;
     const int policy = sched_getscheduler(tid);
     if (policy < 0)
         return false;
     const bool idle = (policy & ~SCHED_RESET_ON_FORK) == SCHED_IDLE;
-    if (level == THREAD_PRIORITY_IDLE) {
+    if (level->schedulingClass == PriorityLevel::Class::Idle) {
         if (idle)
             return true;
         if (!MayLeaveIdle(baseNice)) {
@@ -114,7 +91,7 @@ bool ThreadScheduling::Apply(pid_t tid, int level, int baseNice) {
         sched_param param{};
         return sched_setscheduler(tid, SCHED_IDLE | (policy & SCHED_RESET_ON_FORK), &param) == 0;
     }
-    const int nice = std::clamp(baseNice + NiceOffset(level), -20, kLowestNice);
+    const int nice = std::clamp(baseNice + level->niceOffset, -20, kLowestNice);
     if (SetNice(tid, policy, nice))
         return true;
     if (errno != EPERM && errno != EACCES)

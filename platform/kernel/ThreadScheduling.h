@@ -8,9 +8,6 @@
 
 class ThreadScheduling {
 public:
-    // Whether priority is one of the seven THREAD_PRIORITY_ levels.
-    static bool IsLevel(int priority);
-
     // Main thread, at start-up: raises this process's RLIMIT_NICE soft limit to its hard limit,
     // so that an administrator's limits.conf entry takes effect.
     static void RaiseNiceLimit();
@@ -23,7 +20,7 @@ public:
     static void SetRaiseService(RaiseService service);
 
     // Any thread, while tid is known to name the thread (the caller keeps it from ending). Gives
-    // the thread the scheduling of level: a nice value relative to baseNice for the six upper
+    // the thread the scheduling of level: its nice offset from baseNice for the six upper
     // levels (clamped to -20..19), SCHED_IDLE for THREAD_PRIORITY_IDLE. A raise the kernel refuses
     // is asked of the raise service. Where the process could not take the thread out of the idle
     // class again, THREAD_PRIORITY_IDLE is nice 19 instead. False, with the thread's scheduling as

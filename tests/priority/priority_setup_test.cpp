@@ -8,6 +8,8 @@
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/RealtimeKit.h"
 #include "platform/trace/Trace.h"
+#include "tests/support/ProbeThread.h"
+#include "tests/support/Scheduling.h"
 #include "tests/support/ThreadFixture.h"
 #include "threads/CRunnerThread.h"
 
@@ -16,11 +18,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -41,35 +41,6 @@ Rights CurrentSetup() {
     if (setup == "none")
         return kNone;
     return kRoot;
-}
-
-long Tid() {
-    return long(syscall(SYS_gettid));
-}
-
-int NiceOf(long tid) {
-    errno = 0;
-    return getpriority(PRIO_PROCESS, id_t(tid));
-}
-
-// The policy without the reset-on-fork flag that RealtimeKit sets.
-int PolicyOf(long tid) {
-    return sched_getscheduler(pid_t(tid)) & ~SCHED_RESET_ON_FORK;
-}
-
-// A thread's scheduling: policy and nice value.
-// Aligned as a whole so that std::atomic<Scheduling> is lock-free (no libatomic with clang).
-struct alignas(8) Scheduling {
-    int policy;
-    int nice;
-    bool operator==(const Scheduling&) const = default;
-};
-
-void PrintTo(const Scheduling& s, std::ostream* os) {
-    *os << (s.policy == SCHED_IDLE    ? "SCHED_IDLE"
-            : s.policy == SCHED_OTHER ? "SCHED_OTHER"
-                                      : "?")
-        << " nice " << s.nice;
 }
 
 constexpr Scheduling Nice(int nice) {
@@ -113,17 +84,6 @@ const std::vector<Row> kLevels{
 void PrintTo(const Row& row, std::ostream* os) {
     *os << "level " << row.level;
 }
-
-// Records the scheduling it runs with, as its first instruction.
-class ProbeThread : public CWinThread {
-public:
-    ProbeThread() { m_bAutoDelete = FALSE; }
-    BOOL InitInstance() override {
-        m_seen = {PolicyOf(Tid()), NiceOf(Tid())};
-        return FALSE;
-    }
-    Scheduling m_seen{-1, -100}; // read after the thread has ended
-};
 
 // Why this process is not the set-up that SKELVOR_PRIORITY_SETUP names, or empty.
 std::string Mismatch(Rights setup) {
@@ -218,7 +178,7 @@ TEST_F(PrioritySetup, AThreadInTheIdleClassIsRaisedOutOfItWhereARaiseIsPossible)
     const long tid = thread.ThreadId();
     ASSERT_EQ(PolicyOf(tid), SCHED_IDLE);
     const BOOL raised = thread.SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL);
-    const Scheduling seen{PolicyOf(tid), NiceOf(tid)};
+    const Scheduling seen = SchedulingOf(tid);
     thread.m_done = true;
     WaitForSingleObject(thread.m_hThread, INFINITE);
     if (m_setup == kNone) {
@@ -241,7 +201,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         Scheduling seen{};
         do {
-            seen = {PolicyOf(Tid()), NiceOf(Tid())};
+            seen = SchedulingOf(Tid());
         } while (!(seen == m_want) && std::chrono::steady_clock::now() < end);
         *s_lastStep = seen;
     }
