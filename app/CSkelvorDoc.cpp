@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "app/CSkelvorDoc.h"
 
 const CRuntimeClass CSkelvorDoc::runtimeClass{"CSkelvorDoc", &CreateObjectOf<CSkelvorDoc>,

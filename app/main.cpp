@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The program's process-wide objects, constructed in this order before main runs and destroyed
 // in the reverse order after it returns.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The least a program can do that has Skelvor's threads and sleeps: a runner that steps at its
 // fastest delay, globe threads that copy a 50 × 50 frame every 50 ms, a music thread that polls

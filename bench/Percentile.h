@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The benchmarks' one rule for a percentile, so that figures from different benchmarks (and the
 // floor's against the game's) are taken alike.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The floor on its own: what Skelvor's threads and sleeps cost with the least work and no
 // toolkit (see Floor.h). game_bench runs it too, beside the game, and prints the ratio.
 //

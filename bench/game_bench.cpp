@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // Plays real games on an off-screen view and prints how the drawing threads keep time: the
 // runner's step period and the globes' frame period against their nominal delays, how long each
 // step holds the drawing lock, the GUI thread's repaints, the stop of a whole game, the process's

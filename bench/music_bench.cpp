@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // What the music costs: the start-up time and resident memory that opening the MIDI player adds,
 // how late each send of the tune comes, and how long MessageBeep keeps its caller.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // One game on an off-screen view with the runner and every globe at one priority level, traced:
 // the runner stands still (so its delay falls to its floor and it steps as fast as it may) and
 // the globes turn. With a trace, prints the runner's and the globes' steps per second; the trace

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // What a raise through the RealtimeKit client costs the calling (main) thread: with no bus, with a
 // bus but no service, with a service that never answers (the bounded timeout, then the quiet
 // period), and with a service that grants at once; the bus and the stand-in service are the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // What the shell integration adds to every start of the program: the file-type registration
 // when nothing has changed since the last run, the first and the repeated one, and the look for
 // a running instance when there is none.

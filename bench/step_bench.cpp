@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // What the drawing steps do while they hold the drawing lock, on their own: the runner's two
 // fills, its pixel read and its flush; the globe's temporary memory context, its 50 × 50 copy and
 // its flush; each on one thread, back to back (warm caches) and after the step's own sleep as in

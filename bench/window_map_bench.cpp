@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // How long the program takes from its start until its window is mapped, with the music's
 // output as the program opens it and with none (SKELVOR_MIDI_DEVICE=none), in turns, so that
 // the difference is what opening the music adds to the start-up path. Needs an X server (DISPLAY,

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 # What an installed Skelvor needs besides the binary and the application icons (installed by
 # app/ and res/), and the Debian package built from it all with CPack (tools/dev package).
 include(GNUInstallDirs)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The Option dialog: the most globes per game and the priorities of the runner and globe
 // threads. The view fills the fields before DoModal and takes them back after IDOK.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The process-wide MIDI player, g_midiPlayer, in the form the program defines it: constructing
 // it opens the device, and a device that cannot be had is told once on stderr and leaves the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "res/Dialogs.h"
 
 #include "platform/dialogs/DialogTemplate.h"

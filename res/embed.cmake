@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 # Writes OUTPUT, a C++ source that holds the bytes of each file of FILES (a ;-list of
 # "kind:id:size:path") and a function that adds them all to a resource module.
 set(body "")

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 # Checks the includes of the program's folders (cmake -DSOURCE_DIR=... -P IncludeDirection.cmake):
 # each folder includes only its own headers and those of the folders below it,
 #   app -> view -> threads, music, dialogs -> res -> platform,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The entry point of every test program: the program's names first, as the program's own
 // entry point gives them, then the tests.
 

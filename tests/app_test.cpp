@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The application shell: the caption that never names the document, the recent-file list across
 // two runs, files that cannot be opened, and the command line of the real program.
 

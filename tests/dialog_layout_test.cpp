@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // Dialogs laid out from their templates: the template fonts resolve to the installed Japanese
 // fonts, every control sits where its dialog units say in that font, the About box shows its
 // texts and icon, and the controls carry names for assistive tools.

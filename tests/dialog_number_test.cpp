@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // How dialog fields read as integers: the data exchange's check and GetDlgItemInt.
 
 #include "platform/dialogs/CDataExchange.h"

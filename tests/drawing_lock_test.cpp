@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The drawing lock, proven on a real game: the runner and several globes on their own threads
 // draw on an off-screen surface that notes when each thread touches it, and the trace says when
 // each step held the lock. No two threads may hold it at once, and no step may touch the

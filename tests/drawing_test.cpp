@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The drawing services the threads use: bitmaps from resources, memory contexts, selection and
 // block copies onto the shared surface, and the flush that hands the changes to the GUI thread.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The globe frames and icons as the program finds them in its resources: the runner
 // treats exactly white pixels as free space and everything else as an obstacle, so the
 // frames must keep white outside the disc and clear colours inside it.

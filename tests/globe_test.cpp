@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The globe: where it is placed, what a step copies onto the field, and what a missing frame
 // does. Placement runs on the test's thread with a seeded generator.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // On a screen with two device pixels per pixel, the surface is shown scaled without smoothing,
 // so a 2x2 dot stays a crisp 4x4 block of its own colour.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // Kernel and runtime services the drawing threads rest on: events and waits, the suspended
 // start, the end-of-thread hook, the tick counter and the runtime's generator.
 

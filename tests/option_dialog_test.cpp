@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The Option dialog: the spin, the priority lists, the count's data exchange on OK, Cancel, the
 // Help! text, and the view's values going in and coming back.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The files that install with the program: valid by the desktop's own tools, and saying the
 // same as the program's run-time registration.
 #include "platform/shell/ShellFileTypes.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The registered document type as the desktop sees it. Its own program, because the MIME
 // database reads its folders once per process, on first use.
 

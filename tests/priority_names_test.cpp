@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The priority names of the Option dialog's lists, both ways.
 
 #include "dialogs/PriorityNames.h"

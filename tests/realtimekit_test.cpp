@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The RealtimeKit client against a stand-in service on a bus of the test's own: what it asks,
 // clamped to the service's limit, and what it makes of a refusal, of silence and of no service.
 

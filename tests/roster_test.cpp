@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The view's thread roster: each kind of thread at its priority, the stop handshake and its
 // order, and a stop while a drawing thread waits for the answer to its message box (the levels'
 // outcomes in every set-up are priority/priority_setup_test's).

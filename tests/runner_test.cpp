@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The runner's step: points, speed, moving and what counts as a collision. The steps run on
 // the test's thread against a real view's surface; the threaded case runs the real thread.
 

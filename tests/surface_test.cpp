@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The view's shared drawing surface: pixels as last painted, the invalid colour outside,
 // clipping, resizing, erasing, and flushes coalesced into one present request.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The trace of a real game: what each thread records, the file written when a game stops, the
 // summary at exit, and a trace file that cannot be written.
 

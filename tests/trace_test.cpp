@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The trace: rings per thread with a cap, a copy that stays sound while threads write, the
 // Trace Event Format writer with awkward text, and the summary table.
 

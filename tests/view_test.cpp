@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The play field view's game control: the Start/Stop toggle, captions, the timer's globe count
 // and the arrow keys.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A globe: the 18 frames of the turning Earth, redrawn at one place about every 50 ms. It picks
 // its place at random, apart from every thread already on the field.

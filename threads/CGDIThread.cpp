@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "threads/CGDIThread.h"
 
 #include "platform/base/CResourceModule.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The base of every thread that paints on the play field: loads the globe pictures, then runs
 // the subclass's Step again and again on the view's shared surface until the view stops it.

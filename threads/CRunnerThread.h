@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The runner: a 2 × 2 dot that moves 2 pixels a step in the view's direction, earns points,
 // speeds up as they grow and reports a collision with anything that is not the background.

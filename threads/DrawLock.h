@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The drawing lock, and the one way to take it: a DrawLockGuard for each drawing step. The guard
 // also keeps the trace of the step's lock: how long the step waited for it and held it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // What the drawing threads share with the play field that owns them. The view implements it;
 // the threads know the field only through it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // Checks the generated globe frames and icons: the file format the game loads,
 // the white/colour rule of the frames, that the frames really turn eastward,
 // and that the icons are transparent outside their picture.

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """Plots the runner's steps per second over time at each of the seven priority levels, without
 and with contention for the CPU, from traces of real games (build/bench/priority_bench), and
 prints a Markdown table of what each level does to the runner and the globes.

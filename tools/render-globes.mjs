@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // Renders the pictures of the turning Earth and the application icons.
 //
 //   res/globe/globe130.bmp ... globe147.bmp   18 frames, 50x50, 8 bpp with a

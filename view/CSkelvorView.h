@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The play field view and the game's controller: starts and ends games, adds a globe on every
 // timer tick, steers the runner from the arrow keys and writes the frame's caption. What shows

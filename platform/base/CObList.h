@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The framework's list of object pointers, walked with POSITION values from head to tail. It
 // holds the pointers only; whoever put an object in owns it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The root of the framework's classes, with run-time class information: a class name, the base
 // class and, for classes created dynamically (frame, document, view), a factory.

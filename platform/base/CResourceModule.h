@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The program's resources, addressed by number: strings, menus, accelerator tables, dialog
 // templates, icons and bitmaps. The program fills one module at start; the framework finds

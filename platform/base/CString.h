@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Text of the framework: UTF-8 bytes. Texts the program keeps in code page 932 are turned into
 // a CString with FromCodePage932 before they are shown.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Who the program is: the names and texts that the platform shows or uses on its behalf. The
 // program tells them once at start-up; the platform itself names no program.

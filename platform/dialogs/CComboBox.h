@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A combo box control of a dialog: a list of strings with one chosen entry, and for the
 // drop-down kind an edit part that may hold any text.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Data exchange between a dialog's controls and its fields: DoDataExchange runs with a
 // CDataExchange that says the direction. A refused field shows the framework's message, gets the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A dialog built from a dialog template: its controls are addressed by id, their notifications
 // arrive through the dialog's message map (WM_COMMAND with the control's id and code, WM_NOTIFY

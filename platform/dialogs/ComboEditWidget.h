@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The edit part of a drop-down combo box in a dialog. Qt's combo box picks the list entry that
 // equals the typed text when an edit is finished (the focus leaves, or Enter); that is typing,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The widgets of a dialog template's controls, one function for each kind of control, and what
 // the dialog asks of a control's kind and text. Main thread.

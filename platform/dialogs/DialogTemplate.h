@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A dialog template: caption, font, size and controls in dialog units, with the dialog's
 // initialisation data (the strings its combo boxes start with). Dialog units scale with the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/dialogs/DialogWidget.h"
 
 #include "platform/dialogs/CDialog.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Message boxes from any thread. Widgets live on the main thread, so a box asked for on a worker
 // thread is shown there (through the main-thread queue) while the worker waits for its answer.

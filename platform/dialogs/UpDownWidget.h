@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The Qt widget of an up-down control: two arrow buttons stacked, and the Up and Down keys while
 // it has the focus. With its default range (100 down to 0) the up arrow steps by -1 and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/drawing/CDC.h"
 
 #include "platform/drawing/CBitmap.h"

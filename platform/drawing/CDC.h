@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A drawing-context wrapper: binds to a device context (HDC) and draws through it. Several
 // wrappers may be attached to one shared surface from different threads.

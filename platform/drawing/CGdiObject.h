@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A wrapper of a drawing object (HGDIOBJ): owns the object it holds and deletes it when it goes.
 

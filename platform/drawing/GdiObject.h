@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // What a HGDIOBJ points to: a drawing object that can be selected into a memory context. The
 // program's only kind is the bitmap. Platform layer only.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A memory drawing context: draws on the bitmap selected into it. Platform layer only. Used by
 // one thread at a time (the one that made it).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The pixel buffer behind a view's client area: drawn on by any thread, shown by the GUI thread.
 // The buffer lock guards the pixels and the changed region; it is held only inside single

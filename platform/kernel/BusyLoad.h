@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Threads that do nothing but compute, at normal priority, to compete with the program's own
 // threads for the CPU. They take no lock and touch nothing but their own counter.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The C runtime library's pseudo-random generator as the program was written against: rand
 // yields 0 to 32767 (not the 0 to 2147483647 of glibc), the sequence that srand's seed gives

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A list of CPUs as the command line names them ("0", "0-1", "0,2-3") and the confinement of
 // the whole process to them.

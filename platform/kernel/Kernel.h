@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Kernel services: events, waits, critical sections, sleeping and the millisecond tick counter.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A waitable kernel object: the thing a HANDLE points to. Events and threads are kernel objects;
 // a handle is signalled or not, and WaitForSingleObject blocks until it is. A wait on the main

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The one way any thread hands work to the main thread: the drawing threads' present requests,
 // posted messages, message boxes and beeps. A worker never calls into Qt for this; it queues the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The seven thread priority levels, each in one row: the framework's value, its name, and how it
 // acts on a Linux thread (a nice offset in SCHED_OTHER, or the SCHED_IDLE class).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Clang's thread-safety annotations: with clang and -Wthread-safety the compiler checks that a
 // lock is held where a function says it must be. Other compilers ignore them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // How the seven thread priority levels act on a Linux thread's scheduling, with what an ordinary
 // user falls back on where the kernel refuses: a raise service (the desktop's RealtimeKit, which

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Writing whole files so that a reader sees the old content or the new, never a torn one.
 // Internal to the framework layer.

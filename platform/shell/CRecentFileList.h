@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The most recently used documents, most recent first, each file at most once, kept in the
 // profile as section "Recent File List", entries "File1".."FileN".

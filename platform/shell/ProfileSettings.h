@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The application's profile: strings and numbers by section and entry, kept in the INI file
 // <XDG config home>/<registry key>/<profile name>.ini (~/.config when XDG_CONFIG_HOME is unset).

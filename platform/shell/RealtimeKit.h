@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A client of the desktop's RealtimeKit service (org.freedesktop.RealtimeKit1 on the system bus),
 // which raises a thread of an ordinary user's process where the kernel refuses the raise.

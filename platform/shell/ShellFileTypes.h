@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Registration of the document type with the desktop: a shared-mime-info package, a desktop
 // entry that opens such files with the running executable, and the icons, all under the user's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Opening documents from the shell in the instance that already runs. One instance of the user
 // holds the claim (a lock kept for the channel's life) and listens on a local socket of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Platform-internal: the thread that plays the desktop's bell, so that whoever beeps only queues
 // the sound. The sound theme's "bell" through libcanberra; where that cannot play, the window

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Platform-internal: the built-in General MIDI synthesizer, FluidSynth with the TimGM6mb
 // SoundFont, played through the desktop's sound server (PulseAudio or PipeWire), else ALSA.

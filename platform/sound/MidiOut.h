@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // MIDI output: the device count, open, short message and close of the window system's
 // multimedia services, over the outputs this machine has. In order: the built-in General MIDI

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // One MIDI output that the MIDI output functions can list and open: the built-in synthesizer,
 // a sequencer port, or a stand-in that a test registers.

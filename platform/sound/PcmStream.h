@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Platform-internal: a stream of 16-bit stereo samples to the machine's sound output, the
 // desktop's sound server (PulseAudio or PipeWire) if one runs, else ALSA's default device.

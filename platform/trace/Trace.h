@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A trace of what the program's threads do, on one time axis: complete events (a span with a
 // start and a duration), instant events and counters, recorded into a buffer per thread.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The trace in the Trace Event Format: a JSON object {"traceEvents": [...]} that the Perfetto UI
 // and chrome://tracing open. Times are microseconds from the start of tracing.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The trace that the command line asked for: tracing turned on at start-up, the file written
 // whenever the program reaches a resting point and at exit, and the summary printed at exit.

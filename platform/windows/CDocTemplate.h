@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A document template: ties a document class to its frame and view classes and to the resource
 // number of its menu, accelerators and document string.

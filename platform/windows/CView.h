@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A view: the client window of a frame that shows a document. Its client area is a shared
 // drawing surface that any thread may draw on (CClientDC) and the GUI thread presents.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The application object: start-up, the message loop, the document templates, profile settings
 // and the shell's commands. Exactly one exists.

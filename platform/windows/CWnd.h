@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A window of the framework: messages reach its handlers through its message map. The window
 // itself is a Qt widget that the platform layer creates; handlers never see it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Any client of the X window system may destroy any window (as `xdotool windowclose` does); Qt
 // does not notice when that happens to one of ours. This watch does. Platform layer only.

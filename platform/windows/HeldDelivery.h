@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Holding back the program's window messages on the main thread. While a worker's message box
 // is shown there (inside a wait for a worker, or from the message loop), the box's event loop

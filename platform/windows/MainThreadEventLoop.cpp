@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/windows/MainThreadEventLoop.h"
 
 #include "platform/kernel/MainThreadQueue.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The main thread's event loop and the main-thread queue (kernel/MainThreadQueue.h): installed
 // once at start-up, the loop runs the queued tasks whenever the queue's doorbell rings.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Message maps: per-class tables that route window messages, commands and control notifications
 // to handler methods. A class's table names its base class's table; lookup walks from the most

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The Qt widget of a CView: shows the view's surface and turns Qt's input into window messages.
 

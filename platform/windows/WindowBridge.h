@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The Qt side of a CWnd: receives its timers and posted messages on the main thread and hands
 // them to the window's WindowProc.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """A collision while the display server is held up: the X server is stopped for a moment just
 as the runner runs into the corner, so that the runner's collision notices queue up behind the
 waiting main thread. The game ends once, with one box, and no game starts by itself."""

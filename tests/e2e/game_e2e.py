@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """A real game in a real window: the runner leaves from the top-left corner and runs into the
 bottom edge, a globe turns from the first tick on, the game-over box shows at least the points
 that the caption last showed, and Exit in the middle of a game ends the program promptly."""

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """Files handed from a start to the instance that runs: a file that cannot be opened, several
 starts at the same moment, and a frame window destroyed by another client of the X server."""
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """Runs the real skelvor binary in a real X window (Xvfb) and reads it from outside: the
 caption with xprop, menus, dialogs and message boxes through the accessibility tree (AT-SPI).
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """Installs the Debian package for real and checks it as a desktop would see it: lintian, the
 installed binary, the installed metadata, the desktop entry launched with `gio launch` under
 Xvfb, the menu's entry before and after a build-tree Skelvor registered itself, the MIME lookup

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 # Skelvor against a real sound server: a PulseAudio server with a null sink, the program's music
 # recorded from the sink's monitor, and the recording checked for the phrase's notes in order and
 # at the tune's intervals. Also: with no way to make sound the program runs on and says why once.

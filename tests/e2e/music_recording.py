@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """Finds the tune's notes in a recording and checks their order and the intervals between them.
 
 usage: music_recording.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)

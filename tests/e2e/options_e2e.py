@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """The Option dialog and the About box in a real window, read through the accessibility tree:
 opened from the menu bar, the caption, the seven priority names of both lists in order, the
 labels that name the controls, the Help! warning, a refused count and an accepted one, Cancel;

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """The application shell in a real window: the caption, the menu bar, a game started and
 stopped from the menu, the game-over box, Exit, and a file on the command line that cannot be
 opened."""

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """Runs the real skelvor binary natively under Wayland: a headless Weston of the test's own, with
 the CPU renderer so that its screenshooter sees what a screen would show. Nothing of X is used:
 the window and its caption are read through the accessibility tree, the picture from the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """The program natively under Wayland, in a headless Weston that the test starts: the caption,
 the menu bar, a game started from the menu with the runner and a globe on a screenshot that the
 compositor took, the game-over box, the Option dialog and the About box, Exit, and a file on the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """The program natively under Wayland at output scale 2, in a headless Weston that the test
 starts: the play field comes out at twice its size in device pixels, and the runner's 2x2 dot
 as a sharp 4x4 square, not smoothed into the white around it."""

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // The seven priority levels as they act in each of four set-ups, named by SKELVOR_PRIORITY_SETUP
 // and made by run_as_user.sh: "root" (CAP_SYS_NICE), "limit" (an ordinary user whose RLIMIT_NICE
 // hard limit allows nice -15, as a limits.conf entry gives), "rtkit" (an ordinary user with

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 # Runs the priority test program as an ordinary user in one set-up:
 #   run_as_user.sh limit|rtkit|none TEST-PROGRAM [ARGS...]
 # Started as root, it runs a copy of the program (in a folder that user can read) as uid 65534;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A running application object with its frame and play field view, on Qt's offscreen platform,
 // with every message box captured instead of shown.

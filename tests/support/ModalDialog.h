@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Driving modal dialogs in tests: act runs inside the dialog's own loop once it shows, and must
 // end it; a dialog still open after a generous deadline is closed so the test fails, not hangs.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A D-Bus daemon of a test's own, on a socket in a temporary folder, ended with the object.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include <chrono>
 
 template <class Pred> bool ProcessEventsUntil(Pred pred, int timeoutMs) {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A Linux thread's scheduling as the tests of the priority levels read it: its policy and nice
 // value, with the probes they share.

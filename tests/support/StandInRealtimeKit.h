@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A stand-in for the RealtimeKit service on a bus of a test's own: it owns the service's name,
 // answers on a thread of its own, and grants, refuses or never answers as the test asks, noting

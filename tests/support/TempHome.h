@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A throw-away home for one test: HOME and the XDG folders point into a temporary folder, so
 // that nothing reaches the real home, and they are put back afterwards. The system's data

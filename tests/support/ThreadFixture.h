@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Shared pieces of the tests that run the drawing threads: a QApplication, globe pictures made
 // here (50 × 50, 8 bits per pixel), a play field view on the off-screen platform, a recorder of
