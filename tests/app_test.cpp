@@ -9,12 +9,14 @@
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CFrameWnd.h"
+#include "platform/windows/CMenu.h"
 #include "platform/windows/CSingleDocTemplate.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
 #include "view/CSkelvorView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -22,6 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,6 +49,28 @@ protected:
     }
     QTemporaryDir m_dir;
 };
+
+// A menu item is named for assistive tools by its text without the mark of its mnemonic and
+// without the tab and the accelerator after it; the menu still shows the accelerator.
+TEST_F(AppTest, MenuItemsAreNamedWithoutTheirAcceleratorAndStillShowIt) {
+    auto* window = qobject_cast<QMainWindow*>(Frame()->Widget());
+    ASSERT_NE(window, nullptr);
+    QMenu* help = nullptr;
+    for (QAction* action : window->menuBar()->actions())
+        if (action->menu())
+            help = action->menu();
+    ASSERT_NE(help, nullptr);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(help);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 1);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name), "About Skelvor");
+    const QAction* about = help->actions().at(0);
+    EXPECT_EQ(about->text() + '\t' + about->shortcut().toString(QKeySequence::NativeText),
+              "&About Skelvor\tF1");
+    // The shortcut only shows the accelerator: F1 runs the command once, from the frame's table.
+    EXPECT_EQ(about->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_EQ(Frame()->GetMenu()->GetMenuString(ID_APP_ABOUT), "&About Skelvor\tF1");
+}
 
 TEST_F(AppTest, CaptionNeverShowsTheDocumentNameAfterNewOrOpen) {
     Command(ID_FILE_NEW);

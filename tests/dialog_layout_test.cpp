@@ -3,7 +3,7 @@
 
 // Dialogs laid out from their templates: the template fonts resolve to the installed Japanese
 // fonts, every control sits where its dialog units say in that font, the About box shows its
-// texts and icon, and the controls carry names for assistive tools.
+// texts and icon, and the controls carry names for assistive tools and answer their mnemonics.
 
 #include "dialogs/CAboutBox.h"
 #include "dialogs/COptionDialog.h"
@@ -13,6 +13,7 @@
 #include "tests/support/GameFixture.h"
 #include "tests/support/ModalDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -190,7 +191,7 @@ TEST_F(DialogLayoutTest, AboutBoxWithoutItsIconStillOpensAndClosesWithOk) {
     EXPECT_EQ(result, IDOK);
 }
 
-TEST_F(DialogLayoutTest, OptionControlsFollowTheTemplateOrderAndCarryTheirNames) {
+TEST_F(DialogLayoutTest, OptionControlsFollowTheTemplateOrder) {
     COptionDialog dialog;
     RunModal(dialog, [&] {
         const auto widget = [&](UINT id) { return dialog.GetDlgItem(int(id))->Widget(); };
@@ -210,16 +211,106 @@ TEST_F(DialogLayoutTest, OptionControlsFollowTheTemplateOrderAndCarryTheirNames)
             w = w->nextInFocusChain();
         } while (w != widget(IDC_GLOBES) && stops.size() < 20);
         EXPECT_EQ(stops, expected);
-        // Labels are the buddies of their lists and name them; the group names the count.
-        EXPECT_EQ(widget(IDC_RUNNER_PRIORITY)->accessibleName(), "Runner:");
-        EXPECT_EQ(widget(IDC_GLOBE_PRIORITY)->accessibleName(), "Globes:");
-        EXPECT_EQ(widget(IDC_GLOBES)->accessibleName(), "Number of Globes");
-        EXPECT_EQ(widget(IDC_SPIN)->accessibleName(), "Number of Globes");
+        dialog.EndDialog(IDCANCEL);
+    });
+}
+
+// What a screen reader reads: the name and value of each control, as the accessibility
+// interfaces give them (a combo box's Qt default would be named by its current text).
+TEST_F(DialogLayoutTest, OptionControlsAreNamedByTheirLabelsNotByTheirValues) {
+    COptionDialog dialog;
+    dialog.m_nGlobes = 8;
+    dialog.m_nRunnerPriority = 0;
+    dialog.m_nGlobePriority = -1;
+    RunModal(dialog, [&] {
+        const auto widget = [&](UINT id) { return dialog.GetDlgItem(int(id))->Widget(); };
+        const auto read = [](QObject* object, QAccessible::Text t) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+            return iface ? iface->text(t).toStdString() : std::string("(none)");
+        };
+        struct Row {
+            UINT id;
+            const char* name;
+            const char* value;
+        };
+        const Row rows[] = {
+            {IDC_GLOBES, "Number of Globes", "8"},
+            {IDC_SPIN, "Number of Globes", nullptr},
+            {IDC_RUNNER_PRIORITY, "Runner:", "THREAD_PRIORITY_NORMAL"},
+            {IDC_GLOBE_PRIORITY, "Globes:", "THREAD_PRIORITY_BELOW_NORMAL"},
+        };
+        for (const Row& row : rows) {
+            EXPECT_EQ(read(widget(row.id), QAccessible::Name), row.name) << row.id;
+            if (row.value) {
+                EXPECT_EQ(read(widget(row.id), QAccessible::Value), row.value) << row.id;
+            }
+        }
+        for (UINT id : {IDC_RUNNER_PRIORITY, IDC_GLOBE_PRIORITY}) {
+            auto* list = static_cast<QComboBox*>(widget(id));
+            // The edit part, which has the focus while the list has, has the list's name.
+            EXPECT_EQ(read(list->lineEdit(), QAccessible::Name), read(list, QAccessible::Name));
+            // The label is the list's buddy and its label in the relations; the seven names
+            // stay the list's children.
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+            QStringList labels;
+            for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+                labels << other->text(QAccessible::Name);
+            EXPECT_TRUE(labels.contains(QString::fromStdString(read(list, QAccessible::Name))))
+                << labels.join(", ").toStdString();
+            QAccessibleInterface* items = iface->child(0);
+            ASSERT_NE(items, nullptr);
+            EXPECT_EQ(items->parent(), iface);
+            EXPECT_EQ(iface->indexOfChild(items), 0);
+            EXPECT_EQ(items->childCount(), 7);
+            EXPECT_EQ(iface->child(1)->object(), list->lineEdit());
+        }
         int buddies = 0;
         for (const QLabel* label : dialog.Widget()->findChildren<QLabel*>())
             if (label->buddy())
                 ++buddies;
         EXPECT_EQ(buddies, 2);
+        dialog.EndDialog(IDCANCEL);
+    });
+}
+
+// Alt and a group box's or label's mnemonic move the focus to the next control in the template
+// that takes it, wherever the focus was.
+TEST_F(DialogLayoutTest, OptionMnemonicsFocusTheControlAfterTheirGroupOrLabel) {
+    struct Row {
+        UINT from;
+        Qt::Key key;
+        UINT to;
+    };
+    const Row rows[] = {
+        {IDC_GLOBES, Qt::Key_P, IDC_GLOBE_PRIORITY},
+        {IDC_GLOBE_PRIORITY, Qt::Key_N, IDC_GLOBES},
+        {IDC_GLOBES, Qt::Key_R, IDC_RUNNER_PRIORITY},
+        // The Priority box focuses its first list even after the other had the focus in it.
+        {IDC_RUNNER_PRIORITY, Qt::Key_P, IDC_GLOBE_PRIORITY},
+        {IDC_RUNNER_PRIORITY, Qt::Key_G, IDC_GLOBE_PRIORITY},
+        {IDOK, Qt::Key_N, IDC_GLOBES},
+    };
+    COptionDialog dialog;
+    dialog.m_nGlobes = 8;
+    RunModal(dialog, [&] {
+        QApplication::setActiveWindow(dialog.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        const auto widget = [&](UINT id) { return dialog.GetDlgItem(int(id))->Widget(); };
+        for (const Row& row : rows) {
+            widget(row.from)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), row.key, Qt::AltModifier);
+            QWidget* focus = QApplication::focusWidget();
+            // A list's edit part has the focus for its list.
+            if (focus && focus->parentWidget() == widget(row.to))
+                focus = focus->parentWidget();
+            EXPECT_EQ(focus, widget(row.to)) << row.from << " Alt+" << char(row.key);
+        }
+        // The count field's text is selected for typing over, as Tab would leave it.
+        widget(IDC_GLOBE_PRIORITY)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(static_cast<QLineEdit*>(widget(IDC_GLOBES))->selectedText(), "8");
         dialog.EndDialog(IDCANCEL);
     });
 }

@@ -6,10 +6,12 @@
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/CComboBox.h"
 #include "platform/dialogs/CDataExchange.h"
+#include "platform/dialogs/ComboBoxAccessible.h"
 #include "platform/dialogs/ComboEditWidget.h"
 #include "platform/dialogs/DialogControls.h"
 #include "platform/dialogs/DialogTemplate.h"
 #include "platform/dialogs/DialogWidget.h"
+#include "platform/dialogs/GroupBoxWidget.h"
 #include "platform/dialogs/UpDownWidget.h"
 #include "platform/windows/CWinApp.h"
 
@@ -101,6 +103,7 @@ int CDialog::DoModal() {
 
 BOOL CDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
     RegisterFontSubstitutes();
+    ComboBoxAccessible::Install();
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     auto* widget = new DialogWidget(this, owner ? owner->Widget() : nullptr,
                                     (dialogTemplate.style & WS_SYSMENU) != 0);
@@ -186,17 +189,30 @@ void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {
 }
 
 void CDialog::SetLabelBuddies() {
-    // Labels with a mnemonic: their buddy is the next control that takes the focus.
+    // A label's or group box's mnemonic moves the focus to the next control that takes it; a
+    // label also names that control, and a combo box's edit part, which has the focus while the
+    // box has, is named with it.
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        auto* label = qobject_cast<QLabel*>(m_controls[i]->widget);
-        if (!label || m_controls[i]->def.kind != Kind::Label || !HasMnemonic(label->text()))
+        const Kind kind = m_controls[i]->def.kind;
+        if (kind != Kind::Label && kind != Kind::GroupBox)
             continue;
-        for (std::size_t j = i + 1; j < m_controls.size(); ++j)
-            if (TakesFocus(m_controls[j]->def.kind)) {
-                label->setBuddy(m_controls[j]->widget);
-                m_controls[j]->widget->setAccessibleName(StripMnemonic(label->text()));
-                break;
-            }
+        QWidget* buddy = nullptr;
+        for (std::size_t j = i + 1; j < m_controls.size() && !buddy; ++j)
+            if (TakesFocus(m_controls[j]->def.kind))
+                buddy = m_controls[j]->widget;
+        if (!buddy)
+            continue;
+        if (auto* box = dynamic_cast<GroupBoxWidget*>(m_controls[i]->widget)) {
+            box->SetBuddy(buddy);
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(m_controls[i]->widget);
+        if (!label || !HasMnemonic(label->text()))
+            continue;
+        label->setBuddy(buddy);
+        buddy->setAccessibleName(StripMnemonic(label->text()));
+        if (auto* combo = qobject_cast<QComboBox*>(buddy); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(buddy->accessibleName());
     }
 }
 

@@ -3,9 +3,20 @@
 
 #include "platform/dialogs/GroupBoxWidget.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <qdrawutil.h>
+
+bool GroupBoxWidget::event(QEvent* event) {
+    // Qt's group box would focus the control inside it that had the focus last, or none.
+    if (event->type() == QEvent::Shortcut) {
+        if (m_buddy)
+            m_buddy->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return QGroupBox::event(event);
+}
 
 void GroupBoxWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);

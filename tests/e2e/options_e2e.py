@@ -3,7 +3,7 @@
 
 """The Option dialog and the About box in a real window, read through the accessibility tree:
 opened from the menu bar, the caption, the seven priority names of both lists in order, the
-labels that name the controls, the Help! warning, a refused count and an accepted one, Cancel;
+labels that name the controls, the mnemonics, the Help! warning, a refused count and an accepted one, Cancel;
 the About box's texts. Screenshots of both dialogs go to the output folder."""
 
 import os
@@ -54,9 +54,13 @@ def main():
             for combo in lists:
                 items = settled(lambda: app.names("list item", combo), lambda found: found == NAMES)
                 assert items == NAMES, items
+            # Each list is named by its label, its edit part too; the level is its text.
             assert sorted(labelled_by(Atspi, c) for c in lists) == ["Globes:", "Runner:"]
-            assert sorted(c.get_name() for c in lists) == [
-                "THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"]
+            assert sorted(c.get_name() for c in lists) == ["Globes:", "Runner:"]
+            for combo in lists:
+                edit = app.find("text", combo.get_name(), under=combo)
+                assert text_of(Atspi, edit) == {"Globes:": "THREAD_PRIORITY_BELOW_NORMAL",
+                                                "Runner:": "THREAD_PRIORITY_NORMAL"}[combo.get_name()]
             count = app.find("text", "Number of Globes", under=dialog)
             assert text_of(Atspi, count) == "8", text_of(Atspi, count)
             buttons = settled(lambda: app.names("push button", dialog),
@@ -64,6 +68,18 @@ def main():
             for wanted in ("OK", "Cancel", "Help!"):
                 assert wanted in buttons, buttons
             s.screenshot("options-dialog.png")
+
+            # Alt and a group's or label's mnemonic focus the control after it.
+            def focused():
+                for n in app.nodes(dialog):
+                    if n.get_role_name() in ("text", "combo box") and \
+                            n.get_state_set().contains(Atspi.StateType.FOCUSED):
+                        return n.get_name()
+                return None
+            for key, name in (("alt+r", "Runner:"), ("alt+p", "Globes:"), ("alt+n", "Number of Globes")):
+                s.run(["xdotool", "key", key])
+                got = settled(focused, lambda found, name=name: found == name)
+                assert got == name, (key, got)
 
             app.press(app.find("push button", "Help!", under=dialog))
             box, text = app.message_box("Skelvor")
@@ -95,7 +111,7 @@ def main():
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the dialog to close")
 
-            app.menu("About Skelvor\tF1")
+            app.menu("About Skelvor")
             about = app.find("dialog", "About Drovanel")
             labels = settled(lambda: [n for n in app.names("label", about) if n],
                              lambda found: len(found) >= 4)

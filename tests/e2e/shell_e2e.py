@@ -28,7 +28,7 @@ def main():
             bar = app.find("menu bar")
             items = settled(lambda: app.names("menu item", bar)[:4], lambda found: found == MENU)
             assert items == MENU, items
-            assert app.find("menu item", "About Skelvor\tF1")
+            assert app.find("menu item", "About Skelvor")
 
             app.menu("Start")
             wait_for(lambda: re.fullmatch("Globes Strat:" + TIME, app.caption(wid)), what="start caption")

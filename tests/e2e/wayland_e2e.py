@@ -81,12 +81,12 @@ def main():
             combos = settled(lambda: sorted(n.get_name() for n in app.nodes(dialog)
                                             if n.get_role_name() == "combo box"),
                              lambda found: len(found) == 2)
-            assert combos == ["THREAD_PRIORITY_BELOW_NORMAL", "THREAD_PRIORITY_NORMAL"], combos
+            assert combos == ["Globes:", "Runner:"], combos
             s.screenshot("wayland-options.png")
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the Option dialog to close")
 
-            app.menu("About Skelvor\tF1")
+            app.menu("About Skelvor")
             about = app.find("dialog", "About Drovanel")
             labels = settled(lambda: app.names("label", about),
                              lambda found: "Skelvor - MultiThread sample" in found)
