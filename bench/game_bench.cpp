@@ -38,6 +38,7 @@
 #include "threads/CGDIThread.h"
 #include "threads/CRunnerThread.h"
 #include "view/CSkelvorView.h"
+#include "view/ViewTestHook.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -186,6 +187,7 @@ public:
             ++m_games;
         }
     }
+    ViewTestHook Hook() { return ViewTestHook(*this); }
     Clock::duration m_longestStop{};
     int m_games = 0;
 };
@@ -215,9 +217,9 @@ void AddStandInGlobes(CResourceModule& module) {
 
 // Steers the runner around what lies ahead, as a player would, by setting its direction.
 void Steer(BenchView& view) {
-    if (view.m_threads.IsEmpty())
+    if (view.Hook().Threads().IsEmpty())
         return;
-    const CGDIThread* runner = view.m_threads.GetHead();
+    const CGDIThread* runner = view.Hook().Threads().GetHead();
     const int x = runner->m_x;
     const int y = runner->m_y;
     HDC surface = view.Surface();
@@ -231,8 +233,7 @@ void Steer(BenchView& view) {
                         return false;
         return true;
     };
-    const int dx = view.m_dx;
-    const int dy = view.m_dy;
+    const auto [dx, dy] = view.Hook().Direction();
     if (clear(dx, dy))
         return;
     static unsigned turn = 0;
@@ -242,8 +243,7 @@ void Steer(BenchView& view) {
                                             {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}};
         const auto& d = kDirs[(turn + unsigned(i)) % 8];
         if (clear(d[0], d[1])) {
-            view.m_dx = d[0];
-            view.m_dy = d[1];
+            view.Hook().SetDirection(d[0], d[1]);
             return;
         }
     }
@@ -254,9 +254,9 @@ void KeepGameRunning(BenchView& view, Recorder& recorder, int globes) {
         recorder.Forget();
         view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     }
-    while (view.m_threads.GetCount() < 1 + globes)
+    while (view.Hook().Threads().GetCount() < 1 + globes)
         view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    view.m_nGlobes = view.m_nMaxGlobes; // no more from the timer
+    view.Hook().StopAddingGlobes(); // no more from the timer
 }
 
 void RunFor(double seconds, const std::function<void()>& tick) {
@@ -291,16 +291,15 @@ void RunEventLoop(double seconds) {
 void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle idle,
                        int globes = 0) {
     recorder.Forget();
-    view.m_nRunnerPriority = priority;
+    view.Hook().SetRunnerPriority(priority);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    view.m_dx = 0;
-    view.m_dy = 0;
-    while (view.m_threads.GetCount() < 1 + globes)
+    view.Hook().SetDirection(0, 0);
+    while (view.Hook().Threads().GetCount() < 1 + globes)
         view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    view.m_nGlobes = view.m_nMaxGlobes;
-    if (idle == Idle::IdleClass && !view.m_threads.IsEmpty()) {
+    view.Hook().StopAddingGlobes();
+    if (idle == Idle::IdleClass && !view.Hook().Threads().IsEmpty()) {
         sched_param none{};
-        sched_setscheduler(pid_t(view.m_threads.GetHead()->ThreadId()), SCHED_IDLE, &none);
+        sched_setscheduler(pid_t(view.Hook().Threads().GetHead()->ThreadId()), SCHED_IDLE, &none);
     }
 }
 
@@ -386,8 +385,8 @@ StopTimes IdleStops(BenchView& view, Recorder& recorder, Idle idle, int rounds) 
     for (int i = 0; i < rounds; ++i) {
         StartStandingGame(view, recorder, THREAD_PRIORITY_IDLE, idle);
         RunFor(0.3, [] {});
-        if (!view.m_threads.IsEmpty()) {
-            const auto tid = pid_t(view.m_threads.GetHead()->ThreadId());
+        if (!view.Hook().Threads().IsEmpty()) {
+            const auto tid = pid_t(view.Hook().Threads().GetHead()->ThreadId());
             runnerClass = (sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_IDLE
                               ? "SCHED_IDLE"
                               : "SCHED_OTHER nice 19";
@@ -452,7 +451,7 @@ int main(int argc, char** argv) {
     view->Widget()->resize(kWidth, kHeight);
     view->Widget()->show();
     RunFor(0.2, [] {});
-    view->m_nMaxGlobes = kGlobes;
+    view->Hook().SetMaxGlobes(kGlobes);
 
     // A game with ten globes, steered around the obstacles, restarted when it ends.
     const auto wallStart = Clock::now();

@@ -20,6 +20,7 @@
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "view/CSkelvorView.h"
+#include "view/ViewTestHook.h"
 
 #include <QApplication>
 #include <QThread>
@@ -101,15 +102,15 @@ int main(int argc, char** argv) {
     view->Widget()->resize(640, 480);
     view->Widget()->show();
     RunFor(0.2);
-    view->m_nRunnerPriority = level;
-    view->m_nGlobePriority = level;
-    view->m_nMaxGlobes = globes;
+    ViewTestHook hook(*view);
+    hook.SetRunnerPriority(level);
+    hook.SetGlobePriority(level);
+    hook.SetMaxGlobes(globes);
     view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    view->m_dx = 0;
-    view->m_dy = 0;
+    hook.SetDirection(0, 0);
     for (int g = 0; g < globes; ++g)
         view->SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    view->m_nGlobes = globes; // no more from the timer
+    hook.StopAddingGlobes(); // no more from the timer
     const std::int64_t from = trace::Now();
     RunFor(seconds);
     const std::int64_t to = trace::Now();

@@ -92,13 +92,12 @@ protected:
 TEST_F(DrawingLock, NoTwoStepsHoldItAtOnceAndNoStepDrawsOutsideItsHold) {
     TestView& view = MakeView(400, 300);
     WatchedSurface surface(Surface());
-    view.m_pClientDC->Detach();
-    view.m_pClientDC->Attach(&surface);
+    view.Hook().ClientDC()->Detach();
+    view.Hook().ClientDC()->Attach(&surface);
     trace::Start({.eventsPerThread = 1 << 16, .threadsKept = 48});
 
     // The runner stands still, so it steps every 5 ms once its delay has come down.
-    view.m_dx = 0;
-    view.m_dy = 0;
+    view.Hook().SetDirection(0, 0);
     view.SpawnThread(CSkelvorView::kRunner, 1, 1);
     for (int i = 0; i < kGlobes; ++i)
         view.SpawnThread(CSkelvorView::kGlobe, 0, 0);

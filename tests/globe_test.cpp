@@ -41,7 +41,7 @@ protected:
         for (const Point p : places) {
             auto* t = new CRunnerThread(m_view, Surface(), p.x, p.y);
             m_roster.push_back(t);
-            m_view->m_threads.AddTail(t);
+            m_view->Hook().Threads().AddTail(t);
         }
     }
     Point Place(unsigned seed) {
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         if (m_view)
-            m_view->m_threads.RemoveAll();
+            m_view->Hook().Threads().RemoveAll();
         for (CGDIThread* t : m_roster)
             delete t;
         ViewFixture::TearDown();
@@ -95,7 +95,7 @@ TEST_F(Placement, TakesTheFirstCandidateFarFromEveryThreadInTheRoster) {
 
 TEST_F(Placement, DistanceIsMeasuredFromTheCorners) {
     MakeView(400, 300);
-    m_view->m_threads.RemoveAll();
+    m_view->Hook().Threads().RemoveAll();
     CAnimThread probe(m_view, Surface(), 0, 0);
     AddToRoster({{100, 100}});
     // 54² + 5² = 2941 < 3000, 55² = 3025.
@@ -140,8 +140,8 @@ TEST_F(GlobeThread, DrawsItsFramesInOrderWithTheirWhitePixels) {
     // Something under the globe's square is painted over, white included.
     view.Surface()->FillSolidRect(CRect(0, 0, 200, 200), RGB(1, 2, 3));
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    ASSERT_EQ(view.m_threads.GetCount(), 1);
-    const CGDIThread* globe = view.m_threads.GetHead();
+    ASSERT_EQ(view.Hook().Threads().GetCount(), 1);
+    const CGDIThread* globe = view.Hook().Threads().GetHead();
     const int x = globe->m_x;
     const int y = globe->m_y;
     std::set<COLORREF> seen;

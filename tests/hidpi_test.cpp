@@ -24,7 +24,7 @@ TEST_F(HiDpiTest, ADotStaysCrispAtTwiceTheScale) {
     ASSERT_TRUE(g_scaled);
     QWidget* widget = View()->Widget();
     ASSERT_DOUBLE_EQ(widget->devicePixelRatioF(), 2.0);
-    View()->m_pClientDC->FillSolidRect(10, 10, 2, 2, 0xFF0000);
+    Hook().ClientDC()->FillSolidRect(10, 10, 2, 2, 0xFF0000);
     GdiFlush();
     QImage shot;
     ASSERT_TRUE(ProcessEventsUntil([&] {

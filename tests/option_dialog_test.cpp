@@ -300,9 +300,9 @@ class OptionCommandTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        View()->m_nMaxGlobes = 8;
-        View()->m_nRunnerPriority = 0;
-        View()->m_nGlobePriority = -1;
+        Hook().SetMaxGlobes(8);
+        Hook().SetRunnerPriority(0);
+        Hook().SetGlobePriority(-1);
     }
     // Opens the dialog from the menu, changes the count to 3 and both lists one level down,
     // then closes it.
@@ -322,9 +322,9 @@ protected:
 
 TEST_F(OptionCommandTest, OkTakesTheValuesIntoTheView) {
     ChangeAllAndClose([](QWidget* dialog) { Press(ControlOf<QPushButton>(dialog, IDOK)); });
-    EXPECT_EQ(View()->m_nMaxGlobes, 3);
-    EXPECT_EQ(View()->m_nRunnerPriority, -1);
-    EXPECT_EQ(View()->m_nGlobePriority, -2);
+    EXPECT_EQ(Hook().MaxGlobes(), 3);
+    EXPECT_EQ(Hook().RunnerPriority(), -1);
+    EXPECT_EQ(Hook().GlobePriority(), -2);
 }
 
 TEST_F(OptionCommandTest, CancelEscapeAndTheCloseButtonKeepTheViewsValues) {
@@ -335,9 +335,9 @@ TEST_F(OptionCommandTest, CancelEscapeAndTheCloseButtonKeepTheViewsValues) {
     };
     for (const auto& close : closers) {
         ChangeAllAndClose(close);
-        EXPECT_EQ(View()->m_nMaxGlobes, 8);
-        EXPECT_EQ(View()->m_nRunnerPriority, 0);
-        EXPECT_EQ(View()->m_nGlobePriority, -1);
+        EXPECT_EQ(Hook().MaxGlobes(), 8);
+        EXPECT_EQ(Hook().RunnerPriority(), 0);
+        EXPECT_EQ(Hook().GlobePriority(), -1);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
@@ -347,18 +347,18 @@ TEST_F(OptionCommandTest, ARefusedCountKeepsTheViewsValuesUntilAValidOk) {
                [&](QWidget* dialog) {
                    ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("11");
                    Press(ControlOf<QPushButton>(dialog, IDOK));
-                   EXPECT_EQ(View()->m_nMaxGlobes, 8);
+                   EXPECT_EQ(Hook().MaxGlobes(), 8);
                    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
                    ControlOf<QLineEdit>(dialog, IDC_GLOBES)->setText("10");
                    Press(ControlOf<QPushButton>(dialog, IDOK));
                });
-    EXPECT_EQ(View()->m_nMaxGlobes, 10);
+    EXPECT_EQ(Hook().MaxGlobes(), 10);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, kOutOfRange);
 }
 
 TEST_F(OptionCommandTest, AHigherLimitLetsTheTimerAddGlobesToTheGameInProgress) {
-    View()->m_nMaxGlobes = 2;
+    Hook().SetMaxGlobes(2);
     Command(ID_STARTSTOP);
     const auto tick = [&](int times) {
         for (int i = 0; i < times; ++i)

@@ -86,9 +86,9 @@ protected:
         RecordingThread::s_deleted = 0;
     }
     // Starts a thread into the view's roster as SpawnThread does.
-    static void Start(CSkelvorView& view, CGDIThread* thread, int priority) {
+    static void Start(TestView& view, CGDIThread* thread, int priority) {
         ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
-        view.m_threads.AddTail(thread);
+        view.Hook().Threads().AddTail(thread);
         thread->SetThreadPriority(priority);
         thread->ResumeThread();
     }
@@ -97,18 +97,17 @@ protected:
 TEST_F(Roster, SpawnThreadGivesEachKindItsPriorityBeforeItRuns) {
     BoxRecorder boxes;
     TestView& view = MakeView(300, 300);
-    view.m_nRunnerPriority = THREAD_PRIORITY_LOWEST;
-    view.m_nGlobePriority = THREAD_PRIORITY_IDLE;
-    view.m_dx = 0;
-    view.m_dy = 0;
+    view.Hook().SetRunnerPriority(THREAD_PRIORITY_LOWEST);
+    view.Hook().SetGlobePriority(THREAD_PRIORITY_IDLE);
+    view.Hook().SetDirection(0, 0);
     view.SpawnThread(CSkelvorView::kRunner, 100, 100);
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     view.SpawnThread(CSkelvorView::ThreadKind(7), 200, 200); // any kind but a globe is a runner
-    ASSERT_EQ(view.m_threads.GetCount(), 3);
-    POSITION pos = view.m_threads.GetHeadPosition();
-    const CGDIThread* runner = view.m_threads.GetNext(pos);
-    const CGDIThread* globe = view.m_threads.GetNext(pos);
-    const CGDIThread* other = view.m_threads.GetNext(pos);
+    ASSERT_EQ(view.Hook().Threads().GetCount(), 3);
+    POSITION pos = view.Hook().Threads().GetHeadPosition();
+    const CGDIThread* runner = view.Hook().Threads().GetNext(pos);
+    const CGDIThread* globe = view.Hook().Threads().GetNext(pos);
+    const CGDIThread* other = view.Hook().Threads().GetNext(pos);
     EXPECT_TRUE(runner->IsKindOf(RuntimeClassOf<CRunnerThread>()));
     EXPECT_TRUE(globe->IsKindOf(RuntimeClassOf<CAnimThread>()));
     EXPECT_TRUE(other->IsKindOf(RuntimeClassOf<CRunnerThread>()));
@@ -116,7 +115,7 @@ TEST_F(Roster, SpawnThreadGivesEachKindItsPriorityBeforeItRuns) {
     EXPECT_EQ(NiceOf(runner->ThreadId()), ExpectedNice(THREAD_PRIORITY_LOWEST, BaseNice()));
     EXPECT_EQ(sched_getscheduler(pid_t(globe->ThreadId())), MayRaise() ? SCHED_IDLE : SCHED_OTHER);
     view.StopAllThreads();
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -126,7 +125,7 @@ TEST_F(Roster, StopsOneByOneInCreationOrderAndDeletesEveryObject) {
     for (int id = 0; id < 5; ++id)
         Start(view, new RecordingThread(&view, id), THREAD_PRIORITY_NORMAL);
     view.StopAllThreads();
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     EXPECT_EQ(RecordingThread::s_deleted.load(), 5);
     std::lock_guard lock(RecordingThread::s_mutex);
     EXPECT_EQ(RecordingThread::s_ended, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -136,7 +135,7 @@ TEST_F(Roster, AStopRequestedBeforeTheLoopStartsGivesNoStep) {
     TestView& view = MakeView(100, 100);
     auto* thread = new RecordingThread(&view, 0);
     ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
-    view.m_threads.AddTail(thread);
+    view.Hook().Threads().AddTail(thread);
     SetEvent(thread->m_hKillEvent);
     thread->ResumeThread();
     ASSERT_EQ(WaitForSingleObject(thread->m_hDeadEvent, INFINITE), WAIT_OBJECT_0);
@@ -231,7 +230,7 @@ TEST_F(Roster, ABoxOpenInAWorkerWhileTheMainThreadStopsIsAnsweredAndTheStopCompl
 
     view.StopAllThreads();
     closer.stop();
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     EXPECT_GE(boxes, 1);
     EXPECT_EQ(text, QStringLiteral("LoadBitmap() Error:0"));
     EXPECT_EQ(ticksWhileOpen, 0);
@@ -253,15 +252,14 @@ TEST_F(Roster, AGameEndsCleanlyWhileAGlobeReportsErrors) {
     // A globe now, without waiting for the five-second tick.
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return boxes.Count("SelectObject() Error:2") >= 1; }));
-    view.m_dx = 1;
-    view.m_dy = 0;
+    view.Hook().SetDirection(1, 0);
     ASSERT_TRUE(WaitUntil([&] { return !view.IsRunning(); }));
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     const std::vector<std::string> texts = boxes.Texts();
     ASSERT_FALSE(texts.empty());
     // The game-over box comes after every thread has ended, and it is the last one.
     EXPECT_EQ(texts.back().rfind("\xe3\x82\xb2", 0), 0u) << texts.back();
-    EXPECT_NE(texts.back().find(std::to_string(view.m_lPoints.load())), std::string::npos);
+    EXPECT_NE(texts.back().find(std::to_string(view.Hook().Points())), std::string::npos);
 }
 
 } // namespace

@@ -22,8 +22,7 @@ class RunnerStep : public ViewFixture {
 protected:
     // A runner at (x, y) whose steps run here; it never becomes a system thread.
     CRunnerThread& Runner(int x, int y, int dx, int dy) {
-        m_view->m_dx = dx;
-        m_view->m_dy = dy;
+        m_view->Hook().SetDirection(dx, dy);
         m_runner = std::make_unique<CRunnerThread>(m_view, Surface(), x, y);
         m_runner->m_dc.Attach(Surface());
         return *m_runner;
@@ -56,7 +55,7 @@ TEST_P(RunnerDirection, MovesTwoPixelsAndEarnsPointsByDirection) {
     MakeView(100, 100);
     CRunnerThread& runner = Runner(50, 50, c.dx, c.dy);
     runner.Step();
-    EXPECT_EQ(m_view->m_lPoints.load(), c.points);
+    EXPECT_EQ(m_view->Hook().Points(), c.points);
     EXPECT_EQ(runner.m_x.load(), 50 + 2 * c.dx);
     EXPECT_EQ(runner.m_y.load(), 50 + 2 * c.dy);
     // The dot is painted at the new place, the old one erased (unless it stands).
@@ -95,14 +94,14 @@ TEST_F(RunnerStep, StandingOnAMultipleOfFiveSpeedsUpEveryStepDownToFive) {
     MakeView(100, 100);
     CRunnerThread& runner = Runner(10, 10, 0, 0);
     runner.m_nDelay = 8;
-    m_view->m_lPoints = 35;
+    m_view->Hook().SetPoints(35);
     std::vector<int> delays;
     for (int i = 0; i < 5; ++i) {
         runner.Step();
         delays.push_back(runner.m_nDelay);
     }
     EXPECT_EQ(delays, (std::vector<int>{7, 6, 5, 5, 5}));
-    EXPECT_EQ(m_view->m_lPoints.load(), 35);
+    EXPECT_EQ(m_view->Hook().Points(), 35);
     EXPECT_EQ(PostedStartStops(), 0);
 }
 
@@ -188,19 +187,18 @@ TEST_F(RunnerStep, WhiteGlobePixelsAreFreeSpaceAndTheOthersAreObstacles) {
 TEST_F(ViewFixture, ACollidedRunnerPostsStartStopOnEveryStepUntilStopped) {
     BoxRecorder boxes;
     TestView& view = MakeView(40, 40);
-    view.m_dx = 1;
-    view.m_dy = 0;
+    view.Hook().SetDirection(1, 0);
     // Two steps to the right edge; from then on every step lands outside.
     view.SpawnThread(CSkelvorView::kRunner, 34, 10);
     ASSERT_TRUE(WaitUntil([&] { return view.m_startStops >= 3; }));
     view.StopAllThreads();
     const int posted = view.m_startStops;
-    const LONG points = view.m_lPoints;
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    const LONG points = view.Hook().Points();
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     // Stopped: no more commands, no more points.
     QCoreApplication::processEvents();
     EXPECT_LE(view.m_startStops, posted + 1);
-    EXPECT_EQ(view.m_lPoints.load(), points);
+    EXPECT_EQ(view.Hook().Points(), points);
     EXPECT_TRUE(boxes.Texts().empty());
 }
 

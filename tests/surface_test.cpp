@@ -154,9 +154,9 @@ TEST(WindowSurfaceTest, ChangesPastTheKeptRectanglesAreStillCovered) {
 class ViewSurfaceTest : public GameFixture {};
 
 TEST_F(ViewSurfaceTest, ClientDCDrawsOnTheViewAndStartErasesTheField) {
-    CClientDC* dc = View()->m_pClientDC;
+    CClientDC* dc = Hook().ClientDC();
     ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(View()->m_crBack, kWhite);
+    EXPECT_EQ(Hook().BackgroundColor(), kWhite);
     CRect client;
     View()->GetClientRect(&client);
     ASSERT_GT(client.Width(), 100);
@@ -172,7 +172,7 @@ TEST_F(ViewSurfaceTest, ClientDCDrawsOnTheViewAndStartErasesTheField) {
 }
 
 TEST_F(ViewSurfaceTest, FlushedDrawingIsPresentedOnTheWidget) {
-    CClientDC* dc = View()->m_pClientDC;
+    CClientDC* dc = Hook().ClientDC();
     dc->FillSolidRect(20, 20, 2, 2, kBlue);
     GdiFlush();
     QWidget* widget = View()->Widget();

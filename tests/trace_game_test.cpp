@@ -38,8 +38,7 @@ protected:
     // until every drawing thread has drawn a few times.
     void PlayBriefly() {
         Command(ID_STARTSTOP);
-        View()->m_dx = 0;
-        View()->m_dy = 0;
+        Hook().SetDirection(0, 0);
         View()->SendMessage(WM_TIMER, 1);
         View()->SendMessage(WM_TIMER, 1);
         ASSERT_TRUE(WaitUntil([] {

@@ -50,7 +50,7 @@ TEST_F(ViewTest, StartAndStopToggleMenuCaptionAndShowPoints) {
         << Caption().str();
 
     ASSERT_EQ(m_boxes.size(), 1u);
-    const long points = View()->m_lPoints.load();
+    const long points = Hook().Points();
     EXPECT_EQ(m_boxes[0].text.str(),
               "ゲームはオシマイ\r\n得点は " + std::to_string(points) + " だよん");
     EXPECT_EQ(m_boxes[0].caption, "Skelvor");
@@ -81,10 +81,9 @@ void DrainMainThreadQueue() {
 
 TEST_F(ViewTest, ACollisionEndsItsGameOnceWhileTheMainThreadIsHeldUp) {
     Command(ID_STARTSTOP);
-    ASSERT_EQ(View()->m_threads.GetCount(), 1);
-    const CGDIThread* runner = View()->m_threads.GetHead();
-    View()->m_dx = -1; // into the top-left corner
-    View()->m_dy = -1;
+    ASSERT_EQ(Hook().Threads().GetCount(), 1);
+    const CGDIThread* runner = Hook().Threads().GetHead();
+    Hook().SetDirection(-1, -1); // into the top-left corner
     // Every step beyond the field posts another notice, and none is handled yet.
     ASSERT_TRUE(WaitHoldingTheMainThread([&] { return runner->m_x.load() <= -9; }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !m_boxes.empty(); }, 30000));
@@ -111,7 +110,7 @@ TEST_F(ViewTest, AStopPressedAsTheGameEndsByACollisionStartsNothing) {
         if (action->text() == "&Stop")
             stop = action;
     ASSERT_NE(stop, nullptr);
-    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, View()->m_lGame);
+    View()->PostMessage(WM_COMMAND, ID_STARTSTOP, Hook().Game());
     stop->trigger();
     DrainMainThreadQueue();
     EXPECT_FALSE(View()->IsRunning());
@@ -135,7 +134,7 @@ class CollisionNoticeTest : public GameFixture, public ::testing::WithParamInter
 TEST_P(CollisionNoticeTest, EndOnlyTheGameTheyCameFrom) {
     const NoticeCase c = GetParam();
     Command(ID_STARTSTOP);
-    const LPARAM game = View()->m_lGame;
+    const LPARAM game = Hook().Game();
     // Stopped threads post nothing more: the notices below are all there are.
     View()->StopAllThreads();
     if (c.stopFirst)
@@ -164,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ViewTest, TimerAddsGlobesUpToTheLimitAndAlwaysWritesPoints) {
-    View()->m_nMaxGlobes = 2;
+    Hook().SetMaxGlobes(2);
     Command(ID_STARTSTOP);
     for (int tick = 0; tick < 4; ++tick)
         View()->SendMessage(WM_TIMER, 1, 0);
     EXPECT_EQ(View()->GlobesCreated(), 2);
     // A higher limit lets the game in progress get more.
-    View()->m_nMaxGlobes = 3;
+    Hook().SetMaxGlobes(3);
     View()->SendMessage(WM_TIMER, 1, 0);
     EXPECT_EQ(View()->GlobesCreated(), 3);
     Command(ID_STARTSTOP);
@@ -190,11 +189,10 @@ class ArrowKeyTest : public GameFixture, public ::testing::WithParamInterface<Ke
 
 TEST_P(ArrowKeyTest, ChangesTheStoredDirection) {
     const KeyCase c = GetParam();
-    View()->m_dx = c.dx;
-    View()->m_dy = c.dy;
+    Hook().SetDirection(c.dx, c.dy);
     View()->SendMessage(WM_KEYDOWN, c.key, 1);
-    EXPECT_EQ(View()->m_dx.load(), c.wantDx);
-    EXPECT_EQ(View()->m_dy.load(), c.wantDy);
+    EXPECT_EQ(Hook().Direction().first, c.wantDx);
+    EXPECT_EQ(Hook().Direction().second, c.wantDy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArrowKeyTest,
@@ -216,18 +214,17 @@ TEST_F(ViewTest, ArrowKeysFromTheStartDirectionFollowTheExample) {
         {VK_RIGHT, {1, 0}}, {VK_UP, {1, -1}}, {VK_UP, {0, -1}}, {VK_DOWN, {0, 0}}};
     for (const auto& [key, want] : steps) {
         View()->SendMessage(WM_KEYDOWN, key, 1);
-        EXPECT_EQ(std::make_pair(View()->m_dx.load(), View()->m_dy.load()), want);
+        EXPECT_EQ(std::make_pair(Hook().Direction().first, Hook().Direction().second), want);
     }
     Command(ID_STARTSTOP);
 }
 
 TEST_F(ViewTest, StartResetsDirectionAndPoints) {
-    View()->m_dx = -1;
-    View()->m_dy = 0;
-    View()->m_lPoints = 77;
+    Hook().SetDirection(-1, 0);
+    Hook().SetPoints(77);
     Command(ID_STARTSTOP);
-    EXPECT_EQ(View()->m_dx.load(), 1);
-    EXPECT_EQ(View()->m_dy.load(), 1);
+    EXPECT_EQ(Hook().Direction().first, 1);
+    EXPECT_EQ(Hook().Direction().second, 1);
     Command(ID_STARTSTOP);
 }
 

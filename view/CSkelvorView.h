@@ -35,6 +35,44 @@ public:
     // The kinds of drawing thread that SpawnThread makes; any other value is a runner too.
     enum ThreadKind : int { kRunner = 1, kGlobe = 2 };
 
+    // Main thread: creates one drawing thread of that kind (a globe ignores x and y), gives it
+    // its priority and starts it; a thread that cannot be made is left out.
+    void SpawnThread(ThreadKind kind, int x, int y);
+    // Main thread, never holding g_drawLock: stops and deletes every drawing thread, oldest
+    // first, and leaves the list empty.
+    void StopAllThreads();
+
+protected:
+    // The message handlers, main thread.
+    void OnStartStop();
+    void OnOption();
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy();
+    void OnSize(UINT type, int cx, int cy);
+    void OnTimer(UINT_PTR id);
+    void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+
+private:
+    // Tests and benches set and read the game's state through it.
+    friend class ViewTestHook;
+
+    // What the drawing threads read and change, through PlayField only.
+    CWnd* FieldWindow() override { return this; }
+    const CTypedPtrList<CObList, CGDIThread*>& LiveThreads() const override { return m_threads; }
+    LPARAM CurrentGame() const override { return m_lGame; }
+    int DirectionX() const override { return m_dx.load(std::memory_order_relaxed); }
+    int DirectionY() const override { return m_dy.load(std::memory_order_relaxed); }
+    LONG AddPoints(LONG points) override {
+        return m_lPoints.fetch_add(points, std::memory_order_relaxed) + points;
+    }
+    COLORREF BackgroundColor() const override { return m_crBack; }
+
+    void StartGame();
+    void EndGame();
+    void SetCaption(const CString& text);
+    // The text of the Start/Stop menu command, and the menu bar redrawn.
+    void SetStartStopText(const char* text);
+
     CClientDC* m_pClientDC = nullptr; // the shared drawing surface, OnCreate to OnDestroy
     // The live drawing threads in creation order, owned by the view. Main thread only.
     CTypedPtrList<CObList, CGDIThread*> m_threads{10};
@@ -53,37 +91,4 @@ public:
     std::atomic<LONG> m_lPoints{0};
     // Set in OnCreate before any drawing thread exists; read-only afterwards.
     COLORREF m_crBack = 0xFFFFFF;
-
-    // What the drawing threads read and change: see PlayField.
-    CWnd* FieldWindow() override { return this; }
-    const CTypedPtrList<CObList, CGDIThread*>& LiveThreads() const override { return m_threads; }
-    LPARAM CurrentGame() const override { return m_lGame; }
-    int DirectionX() const override { return m_dx.load(std::memory_order_relaxed); }
-    int DirectionY() const override { return m_dy.load(std::memory_order_relaxed); }
-    LONG AddPoints(LONG points) override {
-        return m_lPoints.fetch_add(points, std::memory_order_relaxed) + points;
-    }
-    COLORREF BackgroundColor() const override { return m_crBack; }
-
-    void OnStartStop();
-    void OnOption();
-    int OnCreate(LPCREATESTRUCT cs);
-    void OnDestroy();
-    void OnSize(UINT type, int cx, int cy);
-    void OnTimer(UINT_PTR id);
-    void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-
-    // Main thread: creates one drawing thread of that kind (a globe ignores x and y), gives it
-    // its priority and starts it; a thread that cannot be made is left out.
-    void SpawnThread(ThreadKind kind, int x, int y);
-    // Main thread, never holding g_drawLock: stops and deletes every drawing thread, oldest
-    // first, and leaves the list empty.
-    void StopAllThreads();
-
-private:
-    void StartGame();
-    void EndGame();
-    void SetCaption(const CString& text);
-    // The text of the Start/Stop menu command, and the menu bar redrawn.
-    void SetStartStopText(const char* text);
 };

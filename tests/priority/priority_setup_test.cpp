@@ -228,7 +228,7 @@ TEST_P(StopRaise, TheLastStepRunsAboveNormal) {
     TestView& view = MakeView(100, 100);
     auto* thread = new LastStepThread(&view, Nice(-5));
     ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
-    view.m_threads.AddTail(thread);
+    view.Hook().Threads().AddTail(thread);
     thread->SetThreadPriority(GetParam());
     thread->ResumeThread();
     ASSERT_TRUE(WaitUntil([&] { return thread->m_stepping.load(); }));
@@ -248,18 +248,17 @@ TEST_F(Game, RunsAndEndsWithTheRunnerAtTimeCriticalAndTheGlobesIdle) {
     BoxRecorder boxes;
     TestView& view = MakeView(200, 200);
     view.m_counting = false;
-    view.m_nRunnerPriority = THREAD_PRIORITY_TIME_CRITICAL;
-    view.m_nGlobePriority = THREAD_PRIORITY_IDLE;
+    view.Hook().SetRunnerPriority(THREAD_PRIORITY_TIME_CRITICAL);
+    view.Hook().SetGlobePriority(THREAD_PRIORITY_IDLE);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     ASSERT_TRUE(view.IsRunning());
-    view.m_dx = 0; // the runner stands still: no collision
-    view.m_dy = 0;
+    view.Hook().SetDirection(0, 0); // the runner stands still: no collision
     view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    ASSERT_EQ(view.m_threads.GetCount(), 2);
+    ASSERT_EQ(view.Hook().Threads().GetCount(), 2);
     ASSERT_TRUE(WaitUntil([&] { return m_steps.Runner() > 3 && m_steps.Globe() > 3; }));
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     EXPECT_FALSE(view.IsRunning());
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     const auto texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 1u); // the game-over box and nothing else
 }
@@ -276,7 +275,7 @@ TEST_F(Game, AnIdleRunnerStopsUnderLoad) {
     BoxRecorder boxes;
     TestView& view = MakeView(200, 200);
     view.m_counting = false;
-    view.m_nRunnerPriority = THREAD_PRIORITY_IDLE;
+    view.Hook().SetRunnerPriority(THREAD_PRIORITY_IDLE);
     std::atomic<bool> busy{true};
     std::vector<std::thread> burners;
     for (int i = 0; i < 2 * Cores(); ++i)
@@ -286,8 +285,7 @@ TEST_F(Game, AnIdleRunnerStopsUnderLoad) {
                 n = n + 1;
         });
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    view.m_dx = 0;
-    view.m_dy = 0;
+    view.Hook().SetDirection(0, 0);
     const bool stepped = WaitUntil([&] { return m_steps.Runner() > 0; });
     const auto start = std::chrono::steady_clock::now();
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
@@ -297,7 +295,7 @@ TEST_F(Game, AnIdleRunnerStopsUnderLoad) {
     for (auto& t : burners)
         t.join();
     EXPECT_TRUE(stepped);
-    EXPECT_TRUE(view.m_threads.IsEmpty());
+    EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     std::printf("stop of an idle runner with %zu busy threads: %.1f ms\n", burners.size(), ms);
     RecordProperty("stop_ms", std::to_string(ms));
 }

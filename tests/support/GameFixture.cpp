@@ -36,6 +36,10 @@ CSkelvorView* GameFixture::View() const {
     return Frame() ? static_cast<CSkelvorView*>(Frame()->GetActiveView()) : nullptr;
 }
 
+ViewTestHook GameFixture::Hook() const {
+    return ViewTestHook(*View());
+}
+
 CString GameFixture::Caption() const {
     return Frame()->GetWindowText();
 }

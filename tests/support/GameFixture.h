@@ -8,6 +8,7 @@
 #include "app/CSkelvorApp.h"
 #include "platform/base/CString.h"
 #include "platform/dialogs/MessageBoxService.h"
+#include "view/ViewTestHook.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ protected:
 
     CFrameWnd* Frame() const;
     CSkelvorView* View() const;
+    ViewTestHook Hook() const;
     CString Caption() const;
     CString StartStopText() const;
     // Sends a command to the frame as the menu does.

@@ -13,6 +13,7 @@
 #include "tests/support/QtApp.h"
 #include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
+#include "view/ViewTestHook.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -145,6 +146,7 @@ public:
         else
             OnTimer(id);
     }
+    ViewTestHook Hook() { return ViewTestHook(*this); }
     // Main thread.
     bool m_counting = true;
     int m_startStops = 0;

@@ -1,0 +1,47 @@
+#pragma once
+// The play field view's state as tests and benches set and read it: the Option dialog's values
+// without the dialog, the runner's direction without the keys, the points, the game's number,
+// the thread roster and the shared surface. The program itself never uses it. Main thread only.
+
+#include "platform/base/CObList.h"
+#include "platform/base/CTypedPtrList.h"
+#include "platform/base/WinTypes.h"
+
+#include <utility>
+
+class CClientDC;
+class CGDIThread;
+class CSkelvorView;
+
+class ViewTestHook {
+public:
+    explicit ViewTestHook(CSkelvorView& view) : m_view(view) {}
+
+    // The values the Option dialog sets.
+    int RunnerPriority() const;
+    int GlobePriority() const;
+    int MaxGlobes() const;
+    void SetRunnerPriority(int priority);
+    void SetGlobePriority(int priority);
+    void SetMaxGlobes(int globes);
+    // No more globes from the timer in this game.
+    void StopAddingGlobes();
+
+    // The runner's direction, as the arrow keys leave it: -1, 0 or +1 along each axis.
+    void SetDirection(int dx, int dy);
+    std::pair<int, int> Direction() const;
+
+    LONG Points() const;
+    void SetPoints(LONG points);
+    // The number of the game in progress or last played.
+    LPARAM Game() const;
+
+    // The live drawing threads in creation order, owned by the view.
+    CTypedPtrList<CObList, CGDIThread*>& Threads();
+    // The shared drawing surface, from the view's creation to its destruction.
+    CClientDC* ClientDC() const;
+    COLORREF BackgroundColor() const;
+
+private:
+    CSkelvorView& m_view;
+};
