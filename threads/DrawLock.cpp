@@ -37,6 +37,8 @@ DrawLockGuard::~DrawLockGuard() {
     // The hold ends before the lock is let go, so that no two holds in the trace can overlap
     // while the lock works; it is recorded after, so that recording adds nothing to the hold.
     const std::int64_t released = trace::SpanStart();
+    // Leaving the lock also runs what the step put off until it held no lock: its flush's
+    // present request (AfterCriticalSections), which wakes the main thread.
     LeaveCriticalSection(&g_drawLock);
     if (trace::On()) {
         // The wait too is recorded only now: recording may have to grow the thread's buffer.
