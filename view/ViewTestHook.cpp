@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "view/ViewTestHook.h"
 
 #include "view/CSkelvorView.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The play field view's state as tests and benches set and read it: the Option dialog's values
 // without the dialog, the runner's direction without the keys, the points, the game's number,
