@@ -36,7 +36,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,6 +141,27 @@ TEST_F(AppTest, SavingWritesAnEmptyFileAndOpeningItChangesNothing) {
     EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof());
     EXPECT_NE(m_app->OpenDocumentFile(path.c_str()), nullptr);
     EXPECT_EQ(Caption(), "Skelvor");
+}
+
+// A save onto a pipe, a link to one or a folder is refused at once with a box that names the
+// file, and leaves what is there as it was.
+TEST_F(AppTest, ASaveThatCannotBeMadeIsReportedAndKeepsTheOldFile) {
+    const std::string fifo = m_dir.filePath("fifo.skv").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = m_dir.filePath("link.skv").toStdString();
+    std::filesystem::create_symlink(fifo, link);
+    const std::string folder = m_dir.filePath("folder.skv").toStdString();
+    std::filesystem::create_directory(folder);
+    CDocument* doc = View()->GetDocument();
+    for (const std::string& path : {fifo, link, folder}) {
+        m_boxes.clear();
+        EXPECT_FALSE(doc->DoSave(path.c_str())) << path;
+        ASSERT_EQ(m_boxes.size(), 1u) << path;
+        EXPECT_NE(m_boxes[0].text.str().find(path), std::string::npos) << m_boxes[0].text.str();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST_F(AppTest, AFileThatCannotBeOpenedIsReportedAndOpensNothing) {

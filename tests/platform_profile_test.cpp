@@ -4,6 +4,7 @@
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/ProfileSettings.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileStringTest,
                          ::testing::Values("", "plain", "/home/a b/c, d; e.skv", " leading space",
                                            "\"quoted\"", "a=b", "[not a section]", "@Variant(x)",
                                            "two\nlines", "back\\slash", "ファイル.skv", "#hash",
-                                           "100%"));
+                                           "100%",
+                                           // A file name in Latin-1, and bytes no encoding has.
+                                           "/home/u/caf\xe9.skv", "\xff\xfe\x80)\\"));
 
 TEST_F(ProfileTest, IntsRoundTripAndFallBackToTheDefault) {
     {
@@ -191,27 +194,6 @@ protected:
     }
     std::string m_node;
 };
-
-// Runs body in a child process, which a hang cannot take the test down with; its stderr goes
-// to errPath. The child's exit status, or -1 when it had not ended by a generous deadline.
-int RunInChild(const std::function<int()>& body, const std::string& errPath) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::freopen(errPath.c_str(), "w", stderr);
-        std::_Exit(body());
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_P(NoRegularFileTest, IsNeitherReadNorReplacedAndWarnsOnceWithThePath) {
     const std::string path = ProfileSettings(kKey, kApp).GetFilePath().str();

@@ -5,32 +5,215 @@
 
 #include "platform/base/ProgramInfo.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<std::size_t> g_freeBytes; // main thread, tests only
+
+// write(2), but within the free space a test has set: room counts what this file has left.
+ssize_t WriteSome(int fd, const char* data, std::size_t length, std::optional<std::size_t>& room) {
+    if (room) {
+        if (*room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        length = std::min(length, *room);
+    }
+    const ssize_t written = ::write(fd, data, length);
+    if (written > 0 && room)
+        *room -= std::size_t(written);
+    return written;
+}
+
+std::string Folder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the folder and its missing parents; 0 or the errno.
+int MakeFolders(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string prefix = folder.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            break;
+    }
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+// The regular file a write to path replaces: path itself, or the file a link there leads to.
+// Its mode goes into mode, 0 when nothing is there yet. 0 or the reason.
+int WriteTarget(const std::string& path, std::string& target, mode_t& mode) {
+    struct stat info {};
+    mode = 0;
+    target = path;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(info.st_mode)) {
+        // A link that leads nowhere is refused rather than followed into a file of its naming.
+        if (::stat(path.c_str(), &info) != 0)
+            return kNotRegularFile;
+        char* const resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return errno;
+        target = resolved;
+        std::free(resolved);
+    }
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (!S_ISREG(info.st_mode))
+        return kNotRegularFile;
+    mode = info.st_mode & 07777;
+    return 0;
+}
+
+// A new, empty file next to target, made here and nowhere else: O_EXCL never follows a link.
+int CreateTemporary(const std::string& target, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    const auto slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.%llx", int(::getpid()), counter++,
+                      static_cast<unsigned long long>(tick) & 0xffffff);
+        temporary = folder + '.' + name + suffix;
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int WriteAll(int fd, const QByteArray& content) {
+    const char* data = content.constData();
+    std::size_t left = std::size_t(content.size());
+    std::optional<std::size_t> room = g_freeBytes;
+    while (left > 0) {
+        const ssize_t written = WriteSome(fd, data, left, room);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    return 0;
+}
+
+// The rename reaches the disk with the folder's entry; a file system that cannot say so is
+// no reason to fail a write that has already taken.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+std::string FileErrorText(int error) {
+    return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
+int ReadRegularFile(const std::string& path, QByteArray& content) {
+    // Look before opening: opening some devices already does something.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+    // O_NONBLOCK: what was swapped in meanwhile may be a pipe, and then it must not wait.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENXIO ? kNotRegularFile : errno;
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+    content.clear();
+    char buffer[16384];
+    while (error == 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    return error;
+}
+
+int WriteFileAtomically(const std::string& path, const QByteArray& content) {
+    std::string target;
+    mode_t mode = 0;
+    if (const int error = WriteTarget(path, target, mode))
+        return error;
+    const std::string folder = Folder(target);
+    if (const int error = MakeFolders(folder))
+        return error;
+    std::string temporary;
+    const int fd = CreateTemporary(target, temporary);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (mode != 0 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    if (error == 0)
+        error = WriteAll(fd, content);
+    // Some file systems report a full disk only here, at fsync or at close.
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    SyncFolder(folder);
+    return 0;
+}
 
 WriteOutcome WriteFileIfChanged(const QString& path, const QByteArray& content, QString& error) {
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == content.size() &&
-        current.readAll() == content)
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    QByteArray current;
+    if (ReadRegularFile(bytes, current) == 0 && current == content)
         return WriteOutcome::Unchanged;
-    current.close();
-
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot create the folder %1").arg(folder);
-        return WriteOutcome::Failed;
-    }
-    QSaveFile file(path);
-    // Never fall back to writing in place: a torn file is worse than an old one.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
+    if (const int failure = WriteFileAtomically(bytes, content)) {
+        error = QStringLiteral("cannot write %1: %2")
+                    .arg(path, QString::fromLocal8Bit(FileErrorText(failure).c_str()));
         return WriteOutcome::Failed;
     }
     return WriteOutcome::Written;
@@ -40,4 +223,8 @@ void WarnOnStderr(const QString& text) {
     std::fprintf(stderr, "%s: warning: %s\n", GetProgramInfo().command.c_str(),
                  text.toUtf8().constData());
     std::fflush(stderr);
+}
+
+void SetFreeBytesForTesting(std::optional<std::size_t> bytes) {
+    g_freeBytes = bytes;
 }

@@ -2,18 +2,45 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// Writing whole files so that a reader sees the old content or the new, never a torn one.
-// Internal to the framework layer.
+// Reading and writing whole files. A write goes through a temporary file in the target's folder
+// and a rename, every step checked, so that a reader sees the old content or the new, never a
+// torn or empty one; a failed write leaves the old file as it was. Nothing here waits on a named
+// pipe, a socket or a device: anything at a path that is not a regular file (or a link to one)
+// is refused at once. Internal to the framework layer.
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// Why a file could not be read or written: 0 for none, an errno value, or this.
+constexpr int kNotRegularFile = -1;
+
+// The reason as a short text for a message: strerror's, or "not a regular file".
+std::string FileErrorText(int error);
+
+// Any thread. Reads the whole regular file at path, following links, into content; a pipe or
+// device at path is never opened for reading. 0, ENOENT when nothing is there, kNotRegularFile,
+// or the errno of the failed call.
+int ReadRegularFile(const std::string& path, QByteArray& content);
+
+// Main thread. Replaces the file at path with content through a temporary file in the same
+// folder: write all, fsync, close and rename, each checked. Missing folders are made; a link to
+// a regular file is written through (it stays a link); the file keeps its permissions. On
+// failure the temporary file goes and the old file stays. 0 or the reason.
+int WriteFileAtomically(const std::string& path, const QByteArray& content);
+
 enum class WriteOutcome { Unchanged, Written, Failed };
 
-// Replaces the file at path with content through a temporary file and a rename, creating the
-// missing folders; leaves the file alone when it already holds exactly content. On failure
-// error says why. Main thread.
+// Main thread. As WriteFileAtomically, but leaves the file alone when it already holds exactly
+// content. On failure error says which file and why.
 WriteOutcome WriteFileIfChanged(const QString& path, const QByteArray& content, QString& error);
 
 // A warning line on stderr, prefixed with the program's tag. Main thread.
 void WarnOnStderr(const QString& text);
+
+// For tests: from now on each file the writes above make acts as on a file system with only
+// bytes free (a write fails with ENOSPC past that); std::nullopt ends it. Main thread.
+void SetFreeBytesForTesting(std::optional<std::size_t> bytes);

@@ -5,46 +5,78 @@
 
 #include "platform/shell/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
+#include <QTemporaryDir>
 
 namespace {
-
-// A path that nobody can open or create, not even root, for /dev/null is no folder: settings
-// that must keep away from their file live there, in memory only.
-constexpr char kNowhere[] = "/dev/null/settings.ini";
 
 QString Key(const CString& section, const CString& entry) {
     return QString::fromUtf8(section.str()) + u'/' + QString::fromUtf8(entry.str());
 }
 
-// True when something other than a regular file is at path, following symbolic links: a
-// folder, a named pipe (reading it would wait for a writer), a device.
-bool IsNoRegularFile(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
-}
-
-// True when both hold the same entries with the same values.
-bool SameValues(const QSettings& a, const QSettings& b) {
-    const QStringList keys = a.allKeys();
-    if (keys != b.allKeys())
-        return false;
-    for (const QString& key : keys)
-        if (a.value(key) != b.value(key))
-            return false;
-    return true;
+// What a value is stored as: a string, or, for bytes that are no UTF-8 (a file name in another
+// encoding), the bytes themselves, which the INI file keeps as they are.
+QVariant Stored(const CString& value) {
+    const QByteArray bytes = QByteArray::fromStdString(value.str());
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return bytes;
+    return text;
 }
 
 std::unique_ptr<QSettings> OpenSettings(const QString& path) {
     auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    // QSettings then writes through a temporary file and a rename, or not at all.
-    settings->setAtomicSyncRequired(true);
     settings->setFallbacksEnabled(false);
     return settings;
+}
+
+// Reads the INI file at path, a regular file just looked at; false when it holds lines that
+// are no settings (the others are read).
+bool ReadValues(const QString& path, ProfileSettings::Values& values) {
+    values.clear();
+    const auto settings = OpenSettings(path);
+    for (const QString& key : settings->allKeys())
+        values[key] = settings->value(key);
+    return settings->status() != QSettings::FormatError;
+}
+
+// The INI text that holds values, in the layout of Qt's INI files. Qt writes that text only
+// into a file, and through a save that can come out short on a full disk without a word: so it
+// is written into a scratch folder and taken only once a copy of it reads back as values. Empty
+// with a reason on failure.
+QByteArray IniText(const ProfileSettings::Values& values, std::string& reason) {
+    if (values.isEmpty())
+        return {};
+    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/settings-XXXXXX"));
+    if (!scratch.isValid()) {
+        reason = "cannot make a scratch folder in " + QDir::tempPath().toStdString() + ": " +
+                 scratch.errorString().toStdString();
+        return {};
+    }
+    {
+        const auto text = OpenSettings(scratch.filePath(QStringLiteral("text.ini")));
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            text->setValue(value.key(), value.value());
+        text->sync();
+    }
+    QByteArray bytes;
+    const std::string copy =
+        QFile::encodeName(scratch.filePath(QStringLiteral("copy.ini"))).toStdString();
+    int error = ReadRegularFile(
+        QFile::encodeName(scratch.filePath(QStringLiteral("text.ini"))).toStdString(), bytes);
+    if (error == 0)
+        error = WriteFileAtomically(copy, bytes);
+    ProfileSettings::Values reread;
+    if (error == 0 && (!ReadValues(QString::fromStdString(copy), reread) || reread != values))
+        error = ENOSPC; // the scratch folder's file system was full
+    if (error != 0) {
+        reason = "cannot write in " + QDir::tempPath().toStdString() + ": " + FileErrorText(error);
+        return {};
+    }
+    return bytes;
 }
 
 } // namespace
@@ -53,26 +85,29 @@ ProfileSettings::ProfileSettings(const CString& registryKey, const CString& prof
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     m_path = folder + u'/' + QString::fromUtf8(registryKey.str()) + u'/' +
              QString::fromUtf8(profileName.str()) + QStringLiteral(".ini");
-    if (IsNoRegularFile(m_path)) {
+    QByteArray ignored;
+    const int error = ReadRegularFile(QFile::encodeName(m_path).toStdString(), ignored);
+    if (error == kNotRegularFile || error == EISDIR) {
         WarnOnStderr(QStringLiteral("%1 is not a regular file; the settings are neither read "
                                     "nor saved")
                          .arg(m_path));
         m_warned = true;
-        m_settings = OpenSettings(QString::fromLatin1(kNowhere));
         m_detached = true;
         return;
     }
-    m_settings = OpenSettings(m_path);
-    NoteMalformed();
+    if (error == 0 && !ReadValues(m_path, m_values))
+        NoteMalformed();
 }
 
 ProfileSettings::~ProfileSettings() = default;
 
 CString ProfileSettings::GetProfileString(const CString& section, const CString& entry,
                                           const CString& defaultValue) const {
-    const QVariant value = m_settings->value(Key(section, entry));
+    const QVariant value = m_values.value(Key(section, entry));
     if (!value.isValid())
         return defaultValue;
+    if (value.typeId() == QMetaType::QByteArray)
+        return CString(value.toByteArray().toStdString());
     // A hand-written value with unquoted commas reads as a list; it was meant as one string.
     if (value.typeId() == QMetaType::QStringList)
         return CString(value.toStringList().join(QStringLiteral(", ")).toStdString());
@@ -81,33 +116,32 @@ CString ProfileSettings::GetProfileString(const CString& section, const CString&
 
 bool ProfileSettings::WriteProfileString(const CString& section, const CString& entry,
                                          const CString& value) {
-    ForWriting().setValue(Key(section, entry), QString::fromUtf8(value.str()));
+    Change({Key(section, entry), Stored(value)});
     return Flush();
 }
 
 int ProfileSettings::GetProfileInt(const CString& section, const CString& entry,
                                    int defaultValue) const {
     bool ok = false;
-    const int value = m_settings->value(Key(section, entry)).toString().trimmed().toInt(&ok);
+    const int value = m_values.value(Key(section, entry)).toString().trimmed().toInt(&ok);
     return ok ? value : defaultValue;
 }
 
 bool ProfileSettings::WriteProfileInt(const CString& section, const CString& entry, int value) {
-    ForWriting().setValue(Key(section, entry), QString::number(value));
+    Change({Key(section, entry), QString::number(value)});
     return Flush();
 }
 
 bool ProfileSettings::RemoveProfileEntry(const CString& section, const CString& entry) {
-    ForWriting().remove(Key(section, entry));
+    Change({Key(section, entry), {}});
     return Flush();
 }
 
 bool ProfileSettings::WriteProfileSection(const CString& section,
                                           const std::vector<std::pair<CString, CString>>& entries) {
-    QSettings& settings = ForWriting();
-    settings.remove(QString::fromUtf8(section.str()));
+    Change({QString::fromUtf8(section.str()), {}});
     for (const auto& [entry, value] : entries)
-        settings.setValue(Key(section, entry), QString::fromUtf8(value.str()));
+        Change({Key(section, entry), Stored(value)});
     return Flush();
 }
 
@@ -115,48 +149,69 @@ CString ProfileSettings::GetFilePath() const {
     return CString(m_path.toStdString());
 }
 
-QSettings& ProfileSettings::ForWriting() {
-    if (m_detached || !IsNoRegularFile(m_path))
-        return *m_settings;
-    // A save would replace what is there (through a link, its target): keep the values in
-    // memory instead. The object on the file has nothing unsaved, so it writes nothing as it goes.
-    WarnOnStderr(
-        QStringLiteral("%1 is not a regular file; the settings are not saved").arg(m_path));
-    m_warned = true;
-    auto memory = OpenSettings(QString::fromLatin1(kNowhere));
-    for (const QString& key : m_settings->allKeys())
-        memory->setValue(key, m_settings->value(key));
-    m_settings = std::move(memory);
-    m_detached = true;
-    return *m_settings;
+void ProfileSettings::Apply(const Pending& change, Values& values) {
+    if (change.value.isValid()) {
+        values[change.key] = change.value;
+        return;
+    }
+    // A removal takes the key and, as for a section, everything under it.
+    values.remove(change.key);
+    const QString group = change.key + u'/';
+    for (auto value = values.begin(); value != values.end();)
+        value = value.key().startsWith(group) ? values.erase(value) : std::next(value);
+}
+
+void ProfileSettings::Change(const Pending& change) {
+    Apply(change, m_values);
+    if (!m_detached)
+        m_pending.push_back(change);
 }
 
 bool ProfileSettings::Flush() {
     if (m_detached)
         return false;
-    m_settings->sync();
-    bool saved = m_settings->status() == QSettings::NoError;
-    if (m_settings->status() == QSettings::FormatError) {
-        // Lines that are no settings, met by this read or an earlier one, leave their error in
-        // the status for good, hiding whether the save took; the file tells: read back, it holds
-        // what was saved.
-        NoteMalformed();
-        auto reread = OpenSettings(m_path);
-        saved = reread->status() == QSettings::NoError && SameValues(*reread, *m_settings);
-        if (saved)
-            m_settings = std::move(reread);
+    const std::string path = QFile::encodeName(m_path).toStdString();
+    // What is on the disk now, another instance's saves included, with this run's changes on top.
+    QByteArray ignored;
+    int error = ReadRegularFile(path, ignored);
+    if (error == kNotRegularFile || error == EISDIR) {
+        // A save would replace what is there (through a link, its target): the values stay in
+        // memory instead.
+        WarnOnStderr(
+            QStringLiteral("%1 is not a regular file; the settings are not saved").arg(m_path));
+        m_warned = true;
+        m_detached = true;
+        m_pending.clear();
+        return false;
     }
-    if (saved)
+    Values merged;
+    if (error == 0 && !ReadValues(m_path, merged))
+        NoteMalformed();
+    for (const Pending& change : m_pending)
+        Apply(change, merged);
+
+    std::string reason;
+    const QByteArray text = IniText(merged, reason);
+    if (reason.empty()) {
+        error = WriteFileAtomically(path, text);
+        if (error != 0)
+            reason = FileErrorText(error);
+    }
+    if (reason.empty()) {
+        m_values = std::move(merged);
+        m_pending.clear();
         return true;
+    }
     // One line per run is enough: every later write would fail for the same reason.
     if (!m_warned)
-        WarnOnStderr(QStringLiteral("cannot save the settings to %1").arg(m_path));
+        WarnOnStderr(QStringLiteral("cannot save the settings to %1: %2")
+                         .arg(m_path, QString::fromLocal8Bit(reason.c_str())));
     m_warned = true;
     return false;
 }
 
 void ProfileSettings::NoteMalformed() {
-    if (m_settings->status() != QSettings::FormatError || m_warnedMalformed)
+    if (m_warnedMalformed)
         return;
     WarnOnStderr(
         QStringLiteral("%1 holds lines that are no settings; they are ignored").arg(m_path));

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -80,6 +81,20 @@ std::string EscapeXml(const std::string& text) {
     return out;
 }
 
+// True when a regular file (or a link to one) is at path: the tools read what they find, and
+// a pipe would keep them waiting.
+bool IsRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The whole regular file at path; empty when there is none.
+std::string ReadText(const QString& path) {
+    QByteArray content;
+    ReadRegularFile(QFile::encodeName(path).toStdString(), content);
+    return content.toStdString();
+}
+
 // True when the cache file is missing or older than source.
 bool IsStale(const QString& cache, const QString& source) {
     const QFileInfo cacheInfo(cache);
@@ -139,7 +154,8 @@ class FolderLock {
 public:
     FolderLock(const QString& folder, int timeoutMs) {
         QDir().mkpath(folder);
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_fd = ::open(QFile::encodeName(folder).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0)
             return;
         QElapsedTimer elapsed;
@@ -184,12 +200,10 @@ std::string ExecProgram(const std::string& exec) {
 
 // The value of key in the [Desktop Entry] group of a desktop entry, string escapes undone.
 std::string DesktopEntryValue(const QString& path, const std::string& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    const QByteArray text = QByteArray::fromStdString(ReadText(path));
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const std::string line = file.readLine().trimmed().toStdString();
+    for (const QByteArray& raw : text.split('\n')) {
+        const std::string line = raw.trimmed().toStdString();
         if (!line.empty() && line[0] == '[')
             inMainGroup = line == "[Desktop Entry]";
         else if (inMainGroup && line.rfind(key + '=', 0) == 0) {
@@ -355,10 +369,8 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
         // A user's entry of the same name would hide the package's; one that an earlier
         // registration wrote for another executable goes, anything else the user made stays.
         const QString desktop = Q(GetDesktopFilePath());
-        QFile file(desktop);
-        if (file.open(QIODevice::ReadOnly) &&
-            WithoutExec(file.readAll().toStdString()) == WithoutExec(DesktopEntry())) {
-            file.close();
+        if (IsRegularFile(desktop) &&
+            WithoutExec(ReadText(desktop)) == WithoutExec(DesktopEntry())) {
             if (!QFile::remove(desktop)) {
                 WarnOnStderr(QStringLiteral("cannot remove %1").arg(desktop));
                 return false;
@@ -396,14 +408,14 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
 
     const QString package = Q(GetMimePackagePath());
     const bool packageWritten = write(package, MimePackage());
-    if (QFileInfo::exists(package) &&
+    if (IsRegularFile(package) &&
         (packageWritten || IsStale(folder + QStringLiteral("/mime/mime.cache"), package)))
         RunTool(QStringLiteral("update-mime-database"), folder + QStringLiteral("/mime"),
                 toolTimeoutMs);
 
     const QString desktop = Q(GetDesktopFilePath());
     const bool desktopWritten = write(desktop, DesktopEntry());
-    if (QFileInfo::exists(desktop) &&
+    if (IsRegularFile(desktop) &&
         (desktopWritten ||
          IsStale(folder + QStringLiteral("/applications/mimeinfo.cache"), desktop)))
         RunTool(QStringLiteral("update-desktop-database"), folder + QStringLiteral("/applications"),

@@ -4,6 +4,7 @@
 #include "platform/windows/CDocument.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/shell/AtomicFile.h"
 #include "platform/shell/CheckDocumentFile.h"
 #include "platform/windows/CArchive.h"
 #include "platform/windows/CDocTemplate.h"
@@ -16,20 +17,43 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 enum class FileErrorKind { Open, Save };
 
 // The framework's error box for a document file that could not be opened or written.
-void ReportFileError(const char* path, FileErrorKind kind) {
-    const int error = errno;
+void ReportFileError(const char* path, FileErrorKind kind, int error) {
     CString text;
     text.Format(kind == FileErrorKind::Open ? "ファイル \"%s\" を開けません。\r\n%s"
                                             : "ファイル \"%s\" に保存できません。\r\n%s",
-                path, std::strerror(error));
+                path, FileErrorText(error).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The regular file at path opened for reading, or null with errno set: what was checked a
+// moment ago may have become a pipe since, and a pipe must not keep the window waiting.
+std::FILE* OpenRegularFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* const file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
 }
 
 } // namespace
@@ -56,9 +80,9 @@ BOOL CDocument::OnOpenDocument(const char* path) {
         AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) {
-        ReportFileError(path, FileErrorKind::Open);
+        ReportFileError(path, FileErrorKind::Open, errno);
         return FALSE;
     }
     DeleteContents();
@@ -70,16 +94,24 @@ BOOL CDocument::OnOpenDocument(const char* path) {
 }
 
 BOOL CDocument::OnSaveDocument(const char* path) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        ReportFileError(path, FileErrorKind::Save);
+    // The document goes into memory first, then onto the disk whole: a full disk or a path that
+    // has become a pipe leaves the old file as it was.
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&buffer, &size);
+    if (!memory) {
+        ReportFileError(path, FileErrorKind::Save, errno);
         return FALSE;
     }
-    CArchive archive(file, CArchive::store);
+    CArchive archive(memory, CArchive::store);
     Serialize(archive);
-    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
-        ReportFileError(path, FileErrorKind::Save);
+    const bool serialised = std::fflush(memory) == 0 && std::ferror(memory) == 0;
+    std::fclose(memory);
+    const QByteArray content(buffer, qsizetype(size));
+    std::free(buffer);
+    const int error = serialised ? WriteFileAtomically(path, content) : ENOMEM;
+    if (error != 0) {
+        ReportFileError(path, FileErrorKind::Save, error);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
