@@ -7,6 +7,7 @@
 #include "app/CSkelvorApp.h"
 #include "music/CMidiPlayerHolder.h"
 #include "platform/base/ProgramInfo.h"
+#include "platform/shell/CCommandLineInfo.h"
 #include "res/SkelvorProgram.h"
 
 // First the program's names, which the platform uses from the MIDI player's start on (the
@@ -14,8 +15,11 @@
 // them again.
 const bool g_programNamed = (SetProgramInfo(SkelvorProgram()), true);
 // Then the MIDI player: its device is open before the application object exists, and it closes
-// the device only after that object is gone and the music thread has ended.
-CMidiPlayerHolder g_midiPlayer;
+// the device only after that object is gone and the music thread has ended. A command line that
+// asks only for an answer (--help, --version, a usage error) opens no sound output.
+CMidiPlayerHolder g_midiPlayer(CCommandLineInfo::ForProcess().AnswersOnly()
+                                   ? CMidiPlayerHolder::Device::None
+                                   : CMidiPlayerHolder::Device::Open);
 CSkelvorApp theApp;
 
 int main(int argc, char** argv) {

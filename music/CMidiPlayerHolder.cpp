@@ -16,9 +16,10 @@ std::atomic<CMidiPlayerHolder*> s_current{nullptr};
 
 } // namespace
 
-CMidiPlayerHolder::CMidiPlayerHolder() {
+CMidiPlayerHolder::CMidiPlayerHolder(Device device) {
     try {
-        m_player = std::make_unique<CMidiPlayer>();
+        if (device == Device::Open)
+            m_player = std::make_unique<CMidiPlayer>();
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "%s\n", error.what());
     }

@@ -3,9 +3,9 @@
 
 #pragma once
 // The process-wide MIDI player, g_midiPlayer, in the form the program defines it: constructing
-// it opens the device, and a device that cannot be had is told once on stderr and leaves the
-// program playing silently. Defined in the program's main.cpp just before the application
-// object, so that it is constructed before that object and destroyed after it.
+// it opens the device (unless told not to), and a device that cannot be had is told once on stderr
+// and leaves the program playing silently. Defined in the program's main.cpp just before the
+// application object, so that it is constructed before that object and destroyed after it.
 
 #include "music/CMidiPlayer.h"
 
@@ -14,8 +14,13 @@
 
 class CMidiPlayerHolder {
 public:
+    enum class Device {
+        Open, // open the MIDI output, as the program does for a start with a window
+        None, // open nothing: the start only prints an answer (--help, a usage error)
+    };
+
     // Main thread, before the application object. Becomes the process's player.
-    CMidiPlayerHolder();
+    explicit CMidiPlayerHolder(Device device = Device::Open);
     // Main thread, after the application object. Stops the music if it still plays, waits until
     // no music thread is left, then closes the device.
     ~CMidiPlayerHolder();

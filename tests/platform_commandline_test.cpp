@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStyle>
 
 #include <cstdio>
 #include <filesystem>
@@ -87,16 +88,67 @@ TEST(CommandLineTextTest, VersionAndUsage) {
     EXPECT_STREQ(line, "skelvor: unknown option '--bogus'\n");
 }
 
-// What the application object leaves of argv is what the program parses.
-TEST(CommandLineTextTest, WindowSystemOptionsAreTakenByTheApplicationObject) {
-    char* argv[] = {const_cast<char*>("skelvor"),       const_cast<char*>("-platform"),
-                    const_cast<char*>("offscreen"),     const_cast<char*>("-reverse"),
-                    const_cast<char*>("/home/u/a.skv"), nullptr};
-    int argc = 5;
-    QApplication app(argc, argv);
+struct ToolkitCase {
+    std::vector<CString> arguments;
+    std::vector<CString> toolkit; // what the toolkit gets
+    Command command;
+    const char* error; // for AppUsageError
+};
+
+// The toolkit's options stand anywhere before "--" and take their values either way; the toolkit
+// gets each value as an argument of its own, which is the one form it takes for all of them.
+TEST(CommandLineToolkitTest, OptionsAreSetApartInTheFormTheToolkitTakes) {
+    const ToolkitCase cases[] = {
+        {{"-platform", "offscreen", "a.skv"}, {"-platform", "offscreen"}, Command::FileOpen, ""},
+        {{"-platform=wayland", "-style=fusion", "-qwindowgeometry=300x200"},
+         {"-platform", "wayland", "-style", "fusion", "-qwindowgeometry", "300x200"},
+         Command::FileNew,
+         ""},
+        {{"-display", ":1", "--stats", "-reverse", "-title", "-reverse"},
+         {"-display", ":1", "-reverse", "-title", "-reverse"},
+         Command::FileNew,
+         ""},
+        {{"--platform", "xcb", "--style=Windows"},
+         {"-platform", "xcb", "-style", "Windows"},
+         Command::FileNew,
+         ""},
+        {{"--", "-platform"}, {}, Command::FileOpen, ""},
+        {{"-platform"}, {"-platform"}, Command::AppUsageError, "option '-platform' needs a value"},
+        {{"-reverse=1"}, {}, Command::AppUsageError, "unknown option '-reverse=1'"},
+        {{"-sync"}, {}, Command::AppUsageError, "unknown option '-sync'"},
+        {{"-platforms", "x"}, {}, Command::AppUsageError, "unknown option '-platforms'"},
+    };
+    for (const ToolkitCase& c : cases) {
+        CCommandLineInfo info;
+        info.Parse(c.arguments);
+        EXPECT_EQ(info.m_nShellCommand, c.command) << c.arguments[0].str();
+        EXPECT_EQ(info.m_toolkitArguments, c.toolkit) << c.arguments[0].str();
+        EXPECT_EQ(info.m_strError.str(), c.error) << c.arguments[0].str();
+    }
     CCommandLineInfo info;
-    info.Parse(argc, argv);
-    EXPECT_EQ(info.m_nShellCommand, Command::FileOpen);
+    info.Parse({"-title", "-platform", "-platform", "minimal", "-platform=offscreen"});
+    EXPECT_EQ(info.ToolkitValue("-platform").str(), "offscreen");
+    EXPECT_EQ(info.ToolkitValue("-title").str(), "-platform");
+    EXPECT_EQ(info.ToolkitValue("-display").str(), "");
+}
+
+// What the program hands the toolkit reaches it: the platform, the style, the direction.
+TEST(CommandLineToolkitTest, TheToolkitTakesWhatItIsHanded) {
+    CCommandLineInfo info;
+    info.Parse({"-platform=minimal", "-style=Windows", "-reverse", "/home/u/a.skv"});
+    std::vector<std::string> strings{"skelvor"};
+    for (const CString& argument : info.m_toolkitArguments)
+        strings.push_back(argument.str());
+    std::vector<char*> argv;
+    for (std::string& argument : strings)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(strings.size());
+    QApplication app(argc, argv.data());
+    EXPECT_EQ(QGuiApplication::platformName(), "minimal");
+    EXPECT_EQ(QApplication::style()->name(), "windows");
+    EXPECT_TRUE(QGuiApplication::isRightToLeft());
+    EXPECT_EQ(argc, 1) << "the toolkit took out every option it was given";
     EXPECT_EQ(info.m_strFileName.str(), "/home/u/a.skv");
 }
 

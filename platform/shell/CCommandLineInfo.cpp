@@ -3,14 +3,37 @@
 
 #include "platform/shell/CCommandLineInfo.h"
 
+#include "platform/base/ProcessArguments.h"
 #include "platform/base/ProgramInfo.h"
 #include "platform/kernel/CpuList.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace {
+
+// The options that Qt's application object and its X11 platform plugin take out of argv.
+// Qt takes a value only as the next argument (except for -style and -stylesheet), so "=VALUE"
+// is split off for it. The X11-only ones are left alone by the other platforms.
+struct ToolkitOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true},      {"-platformpluginpath", true},
+    {"-platformtheme", true}, {"-plugin", true},
+    {"-display", true},       {"-qwindowgeometry", true},
+    {"-geometry", true},      {"-qwindowtitle", true},
+    {"-title", true},         {"-qwindowicon", true},
+    {"-icon", true},          {"-name", true},
+    {"-visual", true},        {"-style", true},
+    {"-stylesheet", true},    {"-session", true},
+    {"-reverse", false},      {"-widgetcount", false},
+    {"-nograb", false},       {"-dograb", false},
+};
 
 // The path made absolute against the working folder, with "." steps left out; ".." stays, since
 // it means something else behind a symbolic link.
@@ -44,6 +67,7 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
     m_bStats = false;
     m_cpus.clear();
     m_nLoad = 0;
+    m_toolkitArguments.clear();
     std::vector<std::string> files;
     bool options = true;
     const auto fail = [this](const std::string& error) {
@@ -100,6 +124,9 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
         } else if (options && argument == "--version") {
             m_nShellCommand = AppVersion;
             return;
+        } else if (options && TakeToolkitOption(arguments, i)) {
+            if (m_nShellCommand == AppUsageError)
+                return;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
             m_nShellCommand = AppUsageError;
             m_strError = "unknown option '" + argument + "'";
@@ -118,6 +145,69 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
         m_nShellCommand = FileOpen;
         m_strFileName = Absolute(files[0]);
     }
+}
+
+// Qt takes its options with one dash or two; the program's own are all longer than the dash.
+bool CCommandLineInfo::TakeToolkitOption(const std::vector<CString>& arguments, std::size_t& i) {
+    const std::string& argument = arguments[i].str();
+    const std::string bare = argument.compare(0, 2, "--") == 0 ? argument.substr(1) : argument;
+    for (const ToolkitOption& option : kToolkitOptions) {
+        const std::string name = option.name;
+        if (bare == name) {
+            m_toolkitArguments.emplace_back(name);
+            if (!option.takesValue)
+                return true;
+            if (i + 1 >= arguments.size()) {
+                m_nShellCommand = AppUsageError;
+                m_strError = "option '" + argument + "' needs a value";
+                return true;
+            }
+            m_toolkitArguments.push_back(arguments[++i]);
+            return true;
+        }
+        if (option.takesValue && bare.compare(0, name.size() + 1, name + "=") == 0) {
+            m_toolkitArguments.emplace_back(name);
+            m_toolkitArguments.emplace_back(bare.substr(name.size() + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+CCommandLineInfo CCommandLineInfo::ForProcess() {
+    CCommandLineInfo info;
+    const ProcessArguments process = GetProcessArguments();
+    if (process.argv)
+        info.Parse(process.argc, process.argv);
+    return info;
+}
+
+bool CCommandLineInfo::AnswersOnly() const {
+    return m_nShellCommand == AppHelp || m_nShellCommand == AppVersion ||
+           m_nShellCommand == AppUsageError;
+}
+
+CString CCommandLineInfo::ToolkitValue(const char* name) const {
+    CString value;
+    for (std::size_t i = 0; i < m_toolkitArguments.size(); ++i) {
+        const std::string& option = m_toolkitArguments[i].str();
+        const bool takesValue =
+            std::any_of(std::begin(kToolkitOptions), std::end(kToolkitOptions),
+                        [&](const ToolkitOption& o) { return o.takesValue && option == o.name; });
+        if (!takesValue || i + 1 >= m_toolkitArguments.size())
+            continue;
+        if (option == name)
+            value = m_toolkitArguments[i + 1];
+        ++i;
+    }
+    return value;
+}
+
+std::vector<CString> CCommandLineInfo::ToolkitOptionNames() {
+    std::vector<CString> names;
+    for (const ToolkitOption& option : kToolkitOptions)
+        names.emplace_back(option.name);
+    return names;
 }
 
 int CCommandLineInfo::PrintInformation(std::FILE* out, std::FILE* err) const {

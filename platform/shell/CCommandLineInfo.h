@@ -4,11 +4,12 @@
 #pragma once
 // The program's command line: what the shell asked for and the file it named.
 //
-//   program [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N] [--]
-//           [FILE]
+//   program [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N]
+//           [TOOLKIT OPTION]... [--] [FILE]
 //
-// Parse it after the application object has taken out the options of the window system
-// (-platform, -display, ...).
+// The toolkit's own options (-platform NAME, -display DISPLAY, -style STYLE, ...; see
+// ToolkitOptionNames) may stand anywhere before "--", each value after a space or an "=". They
+// are set apart for the toolkit, which gets them in the form it takes.
 
 #include "platform/base/CString.h"
 
@@ -31,6 +32,20 @@ public:
     // Main thread. Arguments as main got them, argv[0] the program; unlike the application's
     // argument list this keeps file names that are no valid UTF-8 byte for byte.
     void Parse(int argc, const char* const* argv);
+
+    // Main thread, also before main runs (from a global object's constructor). The process's own
+    // command line, parsed.
+    static CCommandLineInfo ForProcess();
+
+    // Any thread. Whether the command line asks only for an answer that needs no window and no
+    // sound (AppHelp, AppVersion, AppUsageError).
+    bool AnswersOnly() const;
+    // Main thread. The value of the toolkit option NAME ("-platform") on the command line, the
+    // last one given; empty when none is.
+    CString ToolkitValue(const char* name) const;
+    // The toolkit options the toolkit knows, each with its leading dash; those of them that
+    // take a value also take it after an "=".
+    static std::vector<CString> ToolkitOptionNames();
 
     // Main thread. For AppHelp, AppVersion and AppUsageError prints what belongs on out or err
     // and returns the exit code; for the other commands prints nothing and returns -1.
@@ -55,5 +70,14 @@ public:
     std::vector<int> m_cpus;
     int m_nLoad = 0;
 
+    // The toolkit options found, in their order, in the form the toolkit takes: each value an
+    // argument of its own after its option ("-platform", "offscreen", "-reverse").
+    std::vector<CString> m_toolkitArguments;
+
     static constexpr int kMaxLoad = 256;
+
+private:
+    // Main thread, from Parse. Takes the toolkit option at arguments[i] (and its value, moving i
+    // on to it); false when arguments[i] is none.
+    bool TakeToolkitOption(const std::vector<CString>& arguments, std::size_t& i);
 };

@@ -37,7 +37,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,7 +53,7 @@ QString ToQt(const CString& s) {
     return QString::fromStdString(s.str());
 }
 
-// The command line as main got it, after QApplication took out its own options.
+// The command line as main got it; the program parses its own options and the file from it.
 int g_argc = 0;
 char** g_argv = nullptr;
 
@@ -351,9 +353,7 @@ int AfxWinMain(int argc, char** argv) {
     // Answers that need no window (--help, --version, a usage error) come before the display.
     CCommandLineInfo early;
     early.Parse(argc, argv);
-    if (early.m_nShellCommand == CCommandLineInfo::AppHelp ||
-        early.m_nShellCommand == CCommandLineInfo::AppVersion ||
-        early.m_nShellCommand == CCommandLineInfo::AppUsageError) {
+    if (early.AnswersOnly()) {
         app->ProcessShellCommand(early);
         return app->ExitCode();
     }
@@ -366,7 +366,8 @@ int AfxWinMain(int argc, char** argv) {
         const char* value = std::getenv(name);
         return !value || !*value;
     };
-    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM") &&
+        early.ToolkitValue("-platform").IsEmpty() && early.ToolkitValue("-display").IsEmpty()) {
         std::fprintf(stderr,
                      "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
                      "set)\n",
@@ -377,10 +378,19 @@ int AfxWinMain(int argc, char** argv) {
     // raise that the kernel still refuses is asked of the desktop's RealtimeKit.
     ThreadScheduling::RaiseNiceLimit();
     ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
-    static int s_argc = argc; // QApplication keeps a reference
-    QApplication qt(s_argc, argv);
+    // Qt gets the program's name and the toolkit options, each value an argument of its own; it
+    // keeps references to the count and the strings for as long as it runs.
+    static std::vector<std::string> s_qtArguments{argc > 0 && argv[0] ? argv[0] : ""};
+    for (const CString& argument : early.m_toolkitArguments)
+        s_qtArguments.push_back(argument.str());
+    static std::vector<char*> s_qtArgv;
+    for (std::string& argument : s_qtArguments)
+        s_qtArgv.push_back(argument.data());
+    s_qtArgv.push_back(nullptr);
+    static int s_qtArgc = static_cast<int>(s_qtArguments.size());
+    QApplication qt(s_qtArgc, s_qtArgv.data());
     InstallMainThreadQueue();
-    g_argc = s_argc;
+    g_argc = argc;
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(ToQt(GetProgramInfo().version));
