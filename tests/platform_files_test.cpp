@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 // Every file the program writes (settings, the file-type registration and its icons, a saved
 // document) on a full disk and with something other than a regular file at its path: each is
 // written whole or left as it was, a failure is said once with the path, and nothing waits.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/dialogs/ComboBoxAccessible.h"
 
 #include <QAbstractItemView>

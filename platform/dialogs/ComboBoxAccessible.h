@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // What assistive tools read of a dialog's combo box. Qt's own interface names a combo box on
 // Linux by its current text and leaves the label to the relations, so a screen reader announces
