@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -221,6 +222,52 @@ TEST_P(BinaryCommandLineTest, AnswersLikeALinuxProgram) {
     EXPECT_TRUE(process.readAllStandardOutput().contains(c.stdoutHas));
     EXPECT_TRUE(process.readAllStandardError().contains(c.stderrHas));
 }
+
+// A display setting that names nothing gets the program's own message, naming it, and status 1.
+struct DisplayCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env; // on top of no display at all
+    const char* stderrHas;
+};
+
+class BinaryDisplayTest : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(BinaryDisplayTest, IsSaidAndEndsWithStatus1) {
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(name);
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    for (const auto& [name, value] : GetParam().env)
+        env.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(SKELVOR_BINARY, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(process.exitCode(), 1) << err.constData();
+    EXPECT_TRUE(err.contains(QByteArray("cannot open a window: ") + GetParam().stderrHas))
+        << err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BinaryDisplayTest,
+    ::testing::Values(
+        DisplayCase{"TcpDisplayNobodyServes",
+                    {{"DISPLAY", "localhost:77"}},
+                    "cannot connect to the X display \"localhost:77\""},
+        DisplayCase{"LocalDisplayWithoutSocket",
+                    {{"DISPLAY", ":31999"}},
+                    "cannot connect to the X display \":31999\""},
+        DisplayCase{"WaylandWithoutCompositor",
+                    {{"WAYLAND_DISPLAY", "wayland-nobody"}},
+                    "no Wayland compositor at "},
+        DisplayCase{
+            "XcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}}, "no X display (DISPLAY is not set)"},
+        DisplayCase{"NothingSet", {}, "no display (DISPLAY and WAYLAND_DISPLAY are not set)"}),
+    [](const ::testing::TestParamInfo<DisplayCase>& shown) { return shown.param.name; });
 
 // Asked for a trace, the program writes it before its window opens; a TERM signal then writes it
 // again, and the summary, before the program ends as the signal ends it.

@@ -12,6 +12,7 @@
 #include "platform/windows/CDocTemplate.h"
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CWnd.h"
+#include "platform/windows/DisplayCheck.h"
 #include "platform/windows/MainThreadEventLoop.h"
 
 #include "platform/kernel/BusyLoad.h"
@@ -372,6 +373,11 @@ int AfxWinMain(int argc, char** argv) {
                      "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
                      "set)\n",
                      GetProgramInfo().command.c_str());
+        return 1;
+    }
+    if (std::string reason; !CanOpenWindow(argc, argv, reason)) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", GetProgramInfo().command.c_str(),
+                     reason.c_str());
         return 1;
     }
     // Where limits.conf raised only the hard limit, the drawing threads' levels may use it; a

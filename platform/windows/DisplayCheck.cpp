@@ -1,0 +1,124 @@
+#include "platform/windows/DisplayCheck.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The platforms Qt tries, in order: as Qt 6 chooses them.
+std::vector<std::string> Platforms(int argc, char** argv) {
+    std::string chosen = Env("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            chosen = argv[i + 1];
+    if (chosen.empty()) {
+        const std::string session = Env("XDG_SESSION_TYPE");
+        const bool wayland =
+            session == "wayland" || (session != "x11" && !Env("WAYLAND_DISPLAY").empty());
+        chosen = wayland ? "wayland;xcb" : "xcb";
+    }
+    std::vector<std::string> platforms;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto end = chosen.find(';', start);
+        std::string name = chosen.substr(start, end - start);
+        name = name.substr(0, name.find(':')); // "xcb:option=value"
+        if (!name.empty())
+            platforms.push_back(name);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return platforms;
+}
+
+bool ReachX(std::string& reason) {
+    const std::string display = Env("DISPLAY");
+    if (display.empty()) {
+        reason = "no X display (DISPLAY is not set)";
+        return false;
+    }
+    int screen = 0;
+    xcb_connection_t* const connection = xcb_connect(display.c_str(), &screen);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0)
+        return true;
+    reason = "cannot connect to the X display \"" + display + "\" (DISPLAY)";
+    return false;
+}
+
+bool ReachWayland(std::string& reason) {
+    // A compositor that started the program hands it a connected socket; nothing to look at.
+    if (!Env("WAYLAND_SOCKET").empty())
+        return true;
+    std::string name = Env("WAYLAND_DISPLAY");
+    const bool named = !name.empty();
+    if (!named)
+        name = "wayland-0";
+    const std::string described = named ? "\"" + name + "\" (WAYLAND_DISPLAY)" : "\"" + name + "\"";
+    std::string path = name;
+    if (name[0] != '/') {
+        const std::string runtime = Env("XDG_RUNTIME_DIR");
+        if (runtime.empty()) {
+            reason = "no Wayland display " + described + " (XDG_RUNTIME_DIR is not set)";
+            return false;
+        }
+        path = runtime + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        reason = "no Wayland display " + described + ": the path is too long";
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        reason = std::string("cannot make a socket: ") + std::strerror(errno);
+        return false;
+    }
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (connected)
+        return true;
+    reason = "no Wayland compositor at " + path + " for the display " + described + ": " +
+             std::strerror(error);
+    return false;
+}
+
+} // namespace
+
+bool CanOpenWindow(int argc, char** argv, std::string& reason) {
+    reason.clear();
+    for (const std::string& platform : Platforms(argc, argv)) {
+        std::string why;
+        if (platform == "xcb") {
+            if (ReachX(why))
+                return true;
+        } else if (platform.rfind("wayland", 0) == 0) {
+            if (ReachWayland(why))
+                return true;
+        } else {
+            return true;
+        }
+        reason += (reason.empty() ? "" : "; ") + why;
+    }
+    if (reason.empty())
+        reason = "no platform to open it on (QT_QPA_PLATFORM)";
+    return false;
+}

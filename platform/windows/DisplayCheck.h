@@ -1,0 +1,12 @@
+#pragma once
+// Whether the toolkit will find a display to open a window on. Qt ends the process with an
+// abort when none of its platform plugins can reach one; this looks first, the way the plugins
+// would, so that the program can say so and end cleanly.
+
+#include <string>
+
+// Main thread, before the application object of the toolkit is made. True when a window can be
+// opened on the platform Qt will choose (-platform on the command line, QT_QPA_PLATFORM, or its
+// default for the session); otherwise reason says what was tried and why it failed, naming the
+// display. A platform it cannot look into (offscreen, vnc, ...) counts as reachable.
+bool CanOpenWindow(int argc, char** argv, std::string& reason);
