@@ -6,6 +6,7 @@
 #include "music/CMidiPlayer.h"
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/ThreadName.h"
 #include "platform/trace/Trace.h"
 
 #include <chrono>
@@ -74,7 +75,7 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
 }
 
 UINT MusicThreadProc(void* param) {
-    trace::NameThread(trace::CurrentThreadId(), "music", 100);
+    ThreadName::SetCurrent("music", 100);
     PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount, Sleep);
     ThreadEnded();
     return 0;

@@ -203,14 +203,11 @@ void CSkelvorView::SpawnThread(ThreadKind kind, int x, int y) {
         return;
     CGDIThread* started = thread.release(); // the roster owns it from here until StopThread
     m_threads.AddTail(started);
-    if (trace::On()) {
-        const int globes = m_threads.GetCount() - (kind == kGlobe ? 1 : 0);
-        trace::NameThread(started->ThreadId(),
-                          kind == kGlobe ? "globe " + std::to_string(globes) : "runner",
-                          kind == kGlobe ? 1 + globes : 1);
-        if (kind == kGlobe)
-            trace::Mark(kLiveGlobes, globes);
-    }
+    const int globes = m_threads.GetCount() - (kind == kGlobe ? 1 : 0);
+    started->SetThreadName(kind == kGlobe ? "globe " + std::to_string(globes) : "runner",
+                           kind == kGlobe ? 1 + globes : 1);
+    if (kind == kGlobe)
+        trace::Mark(kLiveGlobes, globes);
     started->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);
     started->ResumeThread();
 }

@@ -3,16 +3,14 @@
 
 #include "platform/kernel/BusyLoad.h"
 
-#include "platform/trace/Trace.h"
+#include "platform/kernel/ThreadName.h"
 
 #include <string>
 
 BusyLoad::BusyLoad(int count) {
     for (int i = 0; i < count; ++i)
         m_threads.emplace_back([this, i] {
-            if (trace::On())
-                trace::NameThread(trace::CurrentThreadId(), "load " + std::to_string(i + 1),
-                                  1000 + i);
+            ThreadName::SetCurrent("load " + std::to_string(i + 1), 1000 + i);
             // A new thread starts at the normal priority of the process: nothing to set.
             volatile unsigned long spins = 0;
             while (m_running.load(std::memory_order_relaxed))

@@ -12,7 +12,7 @@
 
 class BusyLoad {
 public:
-    // Main thread: starts count busy threads, named "load 1" … in the trace.
+    // Main thread: starts count busy threads, named "load 1" ….
     explicit BusyLoad(int count);
     // Main thread: stops them and waits until they have ended.
     ~BusyLoad();

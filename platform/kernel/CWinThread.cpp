@@ -4,6 +4,7 @@
 #include "platform/kernel/CWinThread.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/ThreadName.h"
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/trace/Trace.h"
 
@@ -132,6 +133,17 @@ BOOL CWinThread::SetThreadPriority(int priority) {
         return FALSE;
     m_control->m_priority.store(priority);
     trace::Mark(kPrioritySet, PriorityLevel::Of(priority)->name, long(tid));
+    return TRUE;
+}
+
+BOOL CWinThread::SetThreadName(const std::string& name, int sortIndex) {
+    if (!m_control)
+        return FALSE;
+    std::lock_guard tidLock(m_control->m_tidMutex);
+    const long tid = m_control->m_tid.load(std::memory_order_relaxed);
+    if (tid == 0)
+        return FALSE;
+    ThreadName::Set(m_control->m_thread.native_handle(), tid, name, sortIndex);
     return TRUE;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/PriorityLevel.h"
 
+#include <string>
+
 inline constexpr DWORD CREATE_SUSPENDED = 4;
 
 class CWnd;
@@ -36,6 +38,10 @@ public:
     // thread that has ended, or a raise that neither grants.
     BOOL SetThreadPriority(int priority);
     int GetThreadPriority() const;
+    // Any thread, after CreateThread: the thread's name in the system's tools (its first 15
+    // bytes) and in the trace, where it sorts among the others by sortIndex. FALSE for a thread
+    // that has ended.
+    BOOL SetThreadName(const std::string& name, int sortIndex);
 
     // The thread's own hooks, called on the new thread.
     virtual BOOL InitInstance() { return FALSE; }

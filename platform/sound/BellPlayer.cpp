@@ -6,6 +6,7 @@
 #include "platform/base/ProgramInfo.h"
 
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/kernel/ThreadName.h"
 #include "platform/sound/SoundLibraries.h"
 
 #include <QApplication>
@@ -34,7 +35,10 @@ void BellPlayer::Ring() {
             return;
         m_pending = true;
         if (!m_thread.joinable())
-            m_thread = std::thread([this] { Loop(); });
+            m_thread = std::thread([this] {
+                ThreadName::SetCurrentInSystemOnly("bell");
+                Loop();
+            });
     }
     m_wake.notify_one();
 }

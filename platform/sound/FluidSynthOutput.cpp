@@ -4,6 +4,7 @@
 #include "platform/sound/FluidSynthOutput.h"
 
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/kernel/ThreadName.h"
 #include "platform/sound/PcmStream.h"
 #include "platform/sound/SoundLibraries.h"
 
@@ -205,14 +206,20 @@ bool FluidSynthOutput::Open() {
     if (play && !engine->stream.Open(kSampleRate, kLatencyMs))
         return false;
     Engine* raw = engine.get();
-    engine->loader = std::thread([raw, play] { raw->Load(play); });
+    engine->loader = std::thread([raw, play] {
+        ThreadName::SetCurrentInSystemOnly("soundfont");
+        raw->Load(play);
+    });
     if (play)
         RunOnceTheEventLoopTurns([self = engine->self] {
             if (*self)
                 (*self)->StartLoading();
         });
     if (play)
-        engine->player = std::thread([raw] { raw->Play(); });
+        engine->player = std::thread([raw] {
+            ThreadName::SetCurrentInSystemOnly("synthesizer");
+            raw->Play();
+        });
     m_engine = std::move(engine);
     return true;
 }
