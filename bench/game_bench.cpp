@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
     const auto takeStart = Clock::now();
     const trace::Snapshot snapshot = trace::Take();
     const auto takeEnd = Clock::now();
-    const std::string json = trace::ToJson(snapshot, 1);
+    const std::string json = trace::ToJson(snapshot, 1, program_invocation_short_name);
     const auto jsonEnd = Clock::now();
     recorder.Collect(snapshot);
     if (tracePath) {

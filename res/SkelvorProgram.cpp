@@ -17,7 +17,7 @@ const ProgramInfo& SkelvorProgram() {
         "  -h, --help        show this help and exit\n"
         "      --version     show the version and exit\n"
         "      --trace FILE  write a trace of every thread to FILE (Trace Event Format, for\n"
-        "                    the Perfetto UI or chrome://tracing) when a game stops and at exit\n"
+        "                    a viewer such as speedscope) when a game stops and at exit\n"
         "      --stats       at exit, print per drawing thread its priority, steps, steps per\n"
         "                    second and its median and 99th percentile lock wait and hold\n"
         "      --cpus LIST   run the whole process on these CPUs only (such as 0, 0-1, 0,2-3)\n"

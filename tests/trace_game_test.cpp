@@ -10,6 +10,7 @@
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/ThreadFixture.h"
+#include "tests/support/TraceNesting.h"
 #include "view/CSkelvorView.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -91,6 +93,13 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
     }
     for (const char* thread : {"main", "runner", "globe 1", "globe 2"})
         EXPECT_TRUE(on.count(thread)) << thread;
+    const auto process = std::find_if(events.begin(), events.end(), [](const auto& v) {
+        return v.toObject()["name"] == "process_name";
+    });
+    ASSERT_NE(process, events.end());
+    EXPECT_EQ((*process).toObject()["args"].toObject()["name"], program_invocation_short_name);
+    // Read as a viewer in JavaScript reads it, every thread's spans nest or follow one another.
+    EXPECT_EQ(testing_support::NestingFault(events), "");
 
     // Each step's sleep, wait and locked draw, with the points or the frame.
     auto& runner = on["runner"];

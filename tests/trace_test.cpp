@@ -8,6 +8,7 @@
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceJson.h"
 #include "platform/trace/TraceStats.h"
+#include "tests/support/TraceNesting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,7 +78,7 @@ TEST_F(TraceTest, EachThreadKeepsItsNewestEventsAndCountsTheRest) {
     EXPECT_EQ(s.threads[0].dropped, 12u);
     EXPECT_EQ(s.dropped, 12u);
 
-    const QJsonObject json = Parse(trace::ToJson(s, 1));
+    const QJsonObject json = Parse(trace::ToJson(s, 1, "test"));
     EXPECT_EQ(json["otherData"].toObject()["dropped_events"].toInt(), 12);
     int dropMarks = 0;
     for (const auto& e : json["traceEvents"].toArray())
@@ -146,27 +147,28 @@ struct AwkwardText {
 
 class TraceJsonText : public TraceTest, public ::testing::WithParamInterface<AwkwardText> {};
 
-// Thread names and the other data (a file path among them) come out as valid JSON that reads
-// back as the text, with each byte that is no UTF-8 replaced.
+// Thread and process names and the other data (a file path among them) come out as valid JSON
+// that reads back as the text, with each byte that is no UTF-8 replaced.
 TEST_P(TraceJsonText, ReadsBackAsTheText) {
     const AwkwardText& c = GetParam();
     trace::Start();
     trace::NameThread(trace::CurrentThreadId(), c.raw, 0);
     trace::Mark(kTick, 1, 3);
     const QJsonObject json =
-        Parse(trace::ToJson(trace::Take(), 42, {{"command_line", c.raw}, {c.raw, "key"}}));
+        Parse(trace::ToJson(trace::Take(), 42, c.raw, {{"command_line", c.raw}, {c.raw, "key"}}));
     EXPECT_EQ(json["otherData"].toObject()["command_line"].toString(), c.expected);
     EXPECT_TRUE(json["otherData"].toObject().contains(c.expected));
-    bool named = false;
+    std::set<QString> named;
     for (const auto& e : json["traceEvents"].toArray()) {
         const QJsonObject o = e.toObject();
-        if (o["name"] == "thread_name") {
-            named = true;
+        if (o["name"] == "thread_name" || o["name"] == "process_name") {
+            named.insert(o["name"].toString());
+            EXPECT_EQ(o["ph"], "M");
             EXPECT_EQ(o["args"].toObject()["name"].toString(), c.expected);
             EXPECT_EQ(o["pid"].toInt(), 42);
         }
     }
-    EXPECT_TRUE(named);
+    EXPECT_EQ(named, (std::set<QString>{"thread_name", "process_name"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,7 +195,7 @@ TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
     trace::Record(kSpan, origin + 4'000'000, 5, 8, std::numeric_limits<double>::infinity());
     trace::Snapshot s = trace::Take();
     s.origin = origin;
-    const QJsonObject json = Parse(trace::ToJson(s, 9));
+    const QJsonObject json = Parse(trace::ToJson(s, 9, "test"));
     std::map<QString, std::vector<QJsonObject>> byName;
     for (const auto& e : json["traceEvents"].toArray())
         byName[e.toObject()["name"].toString()].push_back(e.toObject());
@@ -201,8 +203,9 @@ TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
     ASSERT_EQ(byName["span"].size(), 2u);
     const QJsonObject span = byName["span"][0];
     EXPECT_EQ(span["ph"], "X");
-    EXPECT_DOUBLE_EQ(span["ts"].toDouble(), 2500.123);
-    EXPECT_DOUBLE_EQ(span["dur"].toDouble(), 1000.001);
+    // To the nanosecond.
+    EXPECT_NEAR(span["ts"].toDouble(), 2500.123, 0.0005);
+    EXPECT_NEAR(span["dur"].toDouble(), 1000.001, 0.0005);
     EXPECT_EQ(span["args"].toObject()["frame"].toInt(), 7);
     EXPECT_DOUBLE_EQ(span["args"].toObject()["late_ms"].toDouble(), 0.25);
     EXPECT_TRUE(byName["span"][1]["args"].toObject()["late_ms"].isNull());
@@ -218,6 +221,42 @@ TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
     EXPECT_EQ(byName["priority"][0]["s"], "t");
     EXPECT_EQ(byName["priority"][0]["args"].toObject()["level"], "THREAD_PRIORITY_LOWEST");
     EXPECT_FALSE(byName["priority"][0]["args"].toObject().contains("thread"));
+}
+
+// Events that end exactly where the next begins, and an event around two that fill it, at times
+// from the trace's first microseconds to hours into it: in doubles, as a viewer adds "ts" and
+// "dur", they stay disjoint and nested (decimal microseconds would not: 0.1 + 0.2 lies past 0.3).
+TEST_F(TraceTest, BoundariesStayInPlaceInDoubles) {
+    static constexpr trace::Site kOuter{"outer", 'X'};
+    static constexpr trace::Site kInner{"inner", 'X'};
+    trace::Snapshot s;
+    s.origin = 1'000'000'000;
+    trace::ThreadEvents& thread = s.threads.emplace_back();
+    std::uint64_t seed = 12345;
+    const auto next = [&seed](std::int64_t below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::int64_t((seed >> 33) % std::uint64_t(below));
+    };
+    // 0.1 + 0.2 first, then spans of nanoseconds to milliseconds.
+    std::int64_t at = s.origin + 100;
+    thread.events.push_back({&kInner, at, 200, {}, {}});
+    thread.events.push_back({&kInner, at + 200, 100, {}, {}});
+    at += 300;
+    for (int i = 0; i < 20000; ++i) {
+        // Later and later, up to about five hours in.
+        at += next(i < 10000 ? 3'000'000 : 2'000'000'000);
+        const std::int64_t first = 1 + next(i % 2 ? 2'000 : 5'000'000);
+        const std::int64_t second = 1 + next(i % 3 ? 3'000 : 50'000'000);
+        thread.events.push_back({&kOuter, at, first + second, {}, {}});
+        thread.events.push_back({&kInner, at, first, {}, {}});
+        thread.events.push_back({&kInner, at + first, second, {}, {}});
+        at += first + second;
+        const std::int64_t after = 1 + next(40'000);
+        thread.events.push_back({&kInner, at, after, {}, {}});
+        at += after;
+    }
+    const QJsonObject json = Parse(trace::ToJson(s, 1, "test"));
+    EXPECT_EQ(testing_support::NestingFault(json["traceEvents"].toArray()), "");
 }
 
 TEST(TraceFile, AFileThatCannotBeWrittenSaysWhy) {

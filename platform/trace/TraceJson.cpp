@@ -3,6 +3,7 @@
 
 #include "platform/trace/TraceJson.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,16 +52,37 @@ void AppendInt(std::string& out, long long value) {
     out += std::to_string(value);
 }
 
-// Nanoseconds as microseconds with three decimals, exactly.
-void AppendMicros(std::string& out, std::int64_t ns) {
-    if (ns < 0) {
+// Times go into the file in steps of 1/1024 microsecond (0.98 ns), which a double holds exactly.
+// A viewer reads "ts" and "dur" into doubles and adds and subtracts them (speedscope takes each
+// thread's first "ts" off the others, then adds "dur"): on this grid every such sum is exact, so
+// an event that ended where the next began still ends there, and one inside another still ends
+// within it. Decimal microseconds would not do: 0.1 + 0.2 lies past 0.3 in doubles.
+constexpr std::int64_t kStepsPerMicro = 1024;
+
+// The nearest step to ns nanoseconds: ns * 1024 / 1000, rounded, without overflow for some
+// hundred days of trace.
+std::int64_t Steps(std::int64_t ns) {
+    const std::int64_t scaled = ns * 128 + 62; // 1024/1000 = 128/125; 62 rounds to the nearest
+    return scaled >= 0 ? scaled / 125 : -((-scaled + 124) / 125);
+}
+
+// steps as microseconds, exactly: at most ten decimals, with no trailing zeros.
+void AppendSteps(std::string& out, std::int64_t steps) {
+    if (steps < 0) {
         out += '-';
-        ns = -ns;
+        steps = -steps;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ns / 1000),
-                  static_cast<long long>(ns % 1000));
-    out += text;
+    out += std::to_string(steps / kStepsPerMicro);
+    std::int64_t fraction = (steps % kStepsPerMicro) * 9765625; // 10^10 / 1024
+    if (fraction == 0)
+        return;
+    char digits[11];
+    std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(fraction));
+    std::size_t length = 10;
+    while (digits[length - 1] == '0')
+        --length;
+    out += '.';
+    out.append(digits, length);
 }
 
 void AppendArg(std::string& out, ArgKind kind, Arg value) {
@@ -121,10 +143,12 @@ void AppendEvent(std::string& out, int pid, long tid, std::int64_t origin, const
     out += ",\"ph\":\"";
     out += site.phase;
     out += "\",\"ts\":";
-    AppendMicros(out, e.start - origin);
+    const std::int64_t start = Steps(e.start - origin);
+    AppendSteps(out, start);
     if (site.phase == 'X') {
         out += ",\"dur\":";
-        AppendMicros(out, e.duration);
+        // The end's own step less the start's, so that the end lands on the grid too.
+        AppendSteps(out, Steps(e.start + std::max<std::int64_t>(e.duration, 0) - origin) - start);
     } else if (site.phase == 'i') {
         out += ",\"s\":\"t\"";
     }
@@ -178,9 +202,10 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string ToJson(const Snapshot& snapshot, int pid,
+std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,
                    const std::vector<std::pair<std::string, std::string>>& otherData) {
     std::string out = "{\"traceEvents\":[\n";
+    AppendMetadata(out, pid, pid, "process_name", "name", processName, true);
     for (const ThreadEvents& t : snapshot.threads) {
         AppendMetadata(out, pid, t.threadId, "thread_name", "name", t.name, true);
         AppendMetadata(out, pid, t.threadId, "thread_sort_index", "sort_index",

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// The trace in the Trace Event Format: a JSON object {"traceEvents": [...]} that the Perfetto UI
-// and chrome://tracing open. Times are microseconds from the start of tracing.
+// The trace in the Trace Event Format: a JSON object {"traceEvents": [...]} for a viewer such as
+// speedscope. Times are microseconds from the start of tracing, to
+// the nearest 1/1024.
 
 #include "platform/trace/Trace.h"
 
@@ -18,9 +19,11 @@ namespace trace {
 // characters escaped; each byte that is no part of valid UTF-8 becomes U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// Any thread. The whole trace of snapshot for process pid; otherData's pairs go into the
-// object's "otherData" beside the count of dropped events.
-std::string ToJson(const Snapshot& snapshot, int pid,
+// Any thread. The whole trace of snapshot for process pid, named processName; otherData's pairs
+// go into the object's "otherData" beside the count of dropped events. On each thread the
+// complete events are nested or disjoint as they were recorded, also when a viewer adds "ts" and
+// "dur" in doubles.
+std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,
                    const std::vector<std::pair<std::string, std::string>>& otherData = {});
 
 // Main thread. Replaces the file at path with text through a temporary file beside it and a

@@ -30,7 +30,10 @@ void Write(Session& s, const trace::Snapshot& snapshot) {
     if (s.path.empty())
         return;
     std::string error;
-    if (trace::WriteTextFile(s.path, trace::ToJson(snapshot, int(getpid()), s.otherData), error))
+    if (trace::WriteTextFile(
+            s.path,
+            trace::ToJson(snapshot, int(getpid()), program_invocation_short_name, s.otherData),
+            error))
         return;
     if (!s.reported)
         std::fprintf(stderr, "%s: cannot write the trace file '%s': %s\n",
