@@ -3,14 +3,14 @@
 
 #include "bench/Floor.h"
 
-#include "bench/Percentile.h"
+#include "bench/support/CpuSeconds.h"
+#include "bench/support/Percentile.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -26,13 +26,6 @@ constexpr int kFastestDelayMs = 5;
 constexpr int kGlobeMs = 50;
 constexpr int kMusicPollMs = 10;
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive

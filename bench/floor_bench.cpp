@@ -7,20 +7,14 @@
 //   floor_bench [--seconds N] [--globes G]   (defaults 10, 10)
 
 #include "bench/Floor.h"
+#include "bench/support/BenchArgs.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 int main(int argc, char** argv) {
-    double seconds = 10;
-    int globes = 10;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--globes"))
-            globes = std::atoi(argv[++i]);
-    }
+    const BenchArgs args(argc, argv, {"--seconds", "--globes"});
+    const double seconds = args.Number("--seconds", 10);
+    const int globes = args.Count("--globes", 10);
     const FloorFigures floor = RunFloor(globes, seconds);
     std::printf("floor, %d globes, %.1f s: %.4f CPU-s/s; runner steps %lld, globe steps %lld, "
                 "presents %lld\n",

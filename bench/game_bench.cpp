@@ -19,7 +19,11 @@
 // built-in synthesizer needs a sound server); without one that line says so.
 
 #include "bench/Floor.h"
-#include "bench/Percentile.h"
+#include "bench/support/BenchArgs.h"
+#include "bench/support/CpuSeconds.h"
+#include "bench/support/Percentile.h"
+#include "bench/support/RunLoop.h"
+#include "bench/support/StandingGame.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/base/CResourceModule.h"
@@ -41,11 +45,6 @@
 #include "view/ViewTestHook.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QEventLoop>
-#include <QImage>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -53,11 +52,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <sched.h>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -70,13 +67,6 @@ constexpr int kHeight = 480;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool IsRunnerThread(const trace::ThreadEvents& t) {
@@ -192,29 +182,6 @@ public:
     int m_games = 0;
 };
 
-// Globe frames for a build without the real pictures: a disc on white.
-void AddStandInGlobes(CResourceModule& module) {
-    static std::deque<QByteArray> bytes;
-    for (int i = 0; i < kGlobeFrames; ++i) {
-        QImage image(50, 50, QImage::Format_Indexed8);
-        image.setColorCount(2);
-        image.setColor(0, qRgb(255, 255, 255));
-        image.setColor(1, qRgb(20 + 10 * i, 90, 200));
-        image.fill(0);
-        for (int y = 0; y < 50; ++y)
-            for (int x = 0; x < 50; ++x)
-                if ((x - 25) * (x - 25) + (y - 25) * (y - 25) < 400)
-                    image.setPixel(x, y, 1);
-        QByteArray& bmp = bytes.emplace_back();
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
-        module.AddBitmap(
-            IDB_GLOBE_FIRST + UINT(i),
-            {reinterpret_cast<const unsigned char*>(bmp.constData()), std::size_t(bmp.size())});
-    }
-}
-
 // Steers the runner around what lies ahead, as a player would, by setting its direction.
 void Steer(BenchView& view) {
     if (view.Hook().Threads().IsEmpty())
@@ -259,16 +226,6 @@ void KeepGameRunning(BenchView& view, Recorder& recorder, int globes) {
     view.Hook().StopAddingGlobes(); // no more from the timer
 }
 
-void RunFor(double seconds, const std::function<void()>& tick) {
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        tick();
-        QThread::msleep(2);
-    }
-}
-
 int Cores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -279,24 +236,16 @@ int Cores() {
 // forced into the idle class (what an ordinary user's process could not leave again).
 enum class Idle { AsSet, IdleClass };
 
-// Runs the main thread's event loop, as the program does, for that long.
-void RunEventLoop(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Main thread. Starts a game whose runner stands still, with that many globes: nothing ends it,
 // and the runner speeds up to its fastest delay on its own.
 void StartStandingGame(BenchView& view, Recorder& recorder, int priority, Idle idle,
                        int globes = 0) {
     recorder.Forget();
-    view.Hook().SetRunnerPriority(priority);
-    view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    view.Hook().SetDirection(0, 0);
-    while (view.Hook().Threads().GetCount() < 1 + globes)
-        view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    view.Hook().StopAddingGlobes();
+    StandingGame game;
+    game.runnerPriority = priority;
+    game.globePriority = view.Hook().GlobePriority();
+    game.globes = globes;
+    game.Start(view);
     if (idle == Idle::IdleClass && !view.Hook().Threads().IsEmpty()) {
         sched_param none{};
         sched_setscheduler(pid_t(view.Hook().Threads().GetHead()->ThreadId()), SCHED_IDLE, &none);
@@ -309,19 +258,19 @@ bool AwaitFastestRunner(Recorder& recorder) {
     while (recorder.RunnerDelay() != CRunnerThread::kFastestDelayMs) {
         if (Clock::now() > deadline)
             return false;
-        RunFor(0.01, [] {});
+        RunFor(0.01);
     }
     return true;
 }
 
-struct StandingGame {
+struct StandingFigures {
     double cpuPerSecond = 0; // the process's CPU seconds per wall second
     double runnerHoldMedian = 0, runnerHoldP99 = 0, globeHoldMedian = 0, globeHoldP99 = 0; // us
 };
 
 // A standing game at the runner's fastest, the main thread in its event loop as in the program:
 // the process's CPU use, and the steps' lock hold times read from the trace.
-StandingGame GameCpu(BenchView& view, Recorder& recorder, double seconds) {
+StandingFigures GameCpu(BenchView& view, Recorder& recorder, double seconds) {
     StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
     AwaitFastestRunner(recorder);
     // Traced, as the whole run is: recording adds about 0.2 % (see the trace's figures).
@@ -365,7 +314,7 @@ double RunnerRate(BenchView& view, Recorder& recorder, int priority, double seco
     AwaitFastestRunner(recorder);
     const long before = recorder.RunnerSteps();
     const auto start = Clock::now();
-    RunFor(seconds, [] {});
+    RunFor(seconds);
     steps = recorder.RunnerSteps() - before;
     const double rate = double(steps) / Seconds(Clock::now() - start);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
@@ -384,7 +333,7 @@ StopTimes IdleStops(BenchView& view, Recorder& recorder, Idle idle, int rounds) 
     const char* runnerClass = "?";
     for (int i = 0; i < rounds; ++i) {
         StartStandingGame(view, recorder, THREAD_PRIORITY_IDLE, idle);
-        RunFor(0.3, [] {});
+        RunFor(0.3);
         if (!view.Hook().Threads().IsEmpty()) {
             const auto tid = pid_t(view.Hook().Threads().GetHead()->ThreadId());
             runnerClass = (sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_IDLE
@@ -398,73 +347,21 @@ StopTimes IdleStops(BenchView& view, Recorder& recorder, Idle idle, int rounds) 
     return {Percentile(ms, 0.5), Percentile(ms, 1.0), runnerClass};
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    double seconds = 20;
-    double cpuSeconds = 10;
-    int stops = 60;
-    double prioritySeconds = 3;
-    int busyPerCore = 2;
-    const char* tracePath = nullptr;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--cpu-seconds"))
-            cpuSeconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--stops"))
-            stops = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--priority-seconds"))
-            prioritySeconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--busy-per-core"))
-            busyPerCore = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--trace"))
-            tracePath = argv[++i];
-    }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // As the program names itself: its MIDI device choice and its sound clients' names.
-    SetProgramInfo(SkelvorProgram());
-    QApplication app(argc, argv);
-    // As the program does at start-up.
-    ThreadScheduling::RaiseNiceLimit();
-    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
-    InstallMainThreadQueue();
-
-    static CResourceModule standIn;
-    AfxSetResourceHandle(&SkelvorResources());
-    const bool realGlobes = AfxFindResourceHandle(IDB_GLOBE_FIRST, ResourceType::Bitmap) != nullptr;
-    if (!realGlobes) {
-        AddStandInGlobes(standIn);
-        AfxSetResourceHandle(&standIn);
-    }
-    std::atomic<int> boxes{0};
-    SetMessageBoxHook([&](const MessageBoxRequest&) {
-        ++boxes;
-        return IDOK;
-    });
-
-    trace::Start();
-    Recorder recorder;
-    auto* view = new BenchView;
-    view->Create(nullptr, nullptr);
-    view->Widget()->resize(kWidth, kHeight);
-    view->Widget()->show();
-    RunFor(0.2, [] {});
-    view->Hook().SetMaxGlobes(kGlobes);
-
-    // A game with ten globes, steered around the obstacles, restarted when it ends.
+// Games with ten globes, steered around the obstacles, restarted when they end: the steps'
+// periods and lock holds, the repaints, what the trace costs and the longest stop of a played
+// game. False where the trace could not be written to tracePath.
+bool PlayedGames(BenchView& view, Recorder& recorder, double seconds, const char* tracePath) {
     const auto wallStart = Clock::now();
     const auto presentsStart = ViewWidget::PresentCount();
     RunFor(seconds, [&] {
-        KeepGameRunning(*view, recorder, kGlobes);
-        Steer(*view);
+        KeepGameRunning(view, recorder, kGlobes);
+        Steer(view);
     });
     const double wall = Seconds(Clock::now() - wallStart);
     const auto presents = ViewWidget::PresentCount() - presentsStart;
-    if (view->IsRunning())
-        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    const int games = view->m_games;
+    if (view.IsRunning())
+        view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+    const int games = view.m_games;
     const auto takeStart = Clock::now();
     const trace::Snapshot snapshot = trace::Take();
     const auto takeEnd = Clock::now();
@@ -478,12 +375,11 @@ int main(int argc, char** argv) {
             written = false;
         if (!written) {
             std::fprintf(stderr, "game_bench: cannot write %s\n", tracePath);
-            return 1;
+            return false;
         }
     }
 
-    std::printf("globe pictures: %s; %d globes; %.1f s; %d game(s) ended\n",
-                realGlobes ? "real" : "stand-in", kGlobes, wall, games);
+    std::printf("%d globes; %.1f s; %d game(s) ended\n", kGlobes, wall, games);
     std::printf("runner step period / nominal delay: median %.3f, p99 %.3f (%zu steps)\n",
                 Percentile(recorder.m_runnerPeriod, 0.5), Percentile(recorder.m_runnerPeriod, 0.99),
                 recorder.m_runnerPeriod.size());
@@ -505,62 +401,111 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(takeEnd - takeStart).count(),
                 std::chrono::duration<double, std::milli>(jsonEnd - takeEnd).count());
     std::printf("longest stop of a played game: %.1f ms (%d stops)\n",
-                std::chrono::duration<double, std::milli>(view->m_longestStop).count(),
-                view->m_games);
+                std::chrono::duration<double, std::milli>(view.m_longestStop).count(),
+                view.m_games);
     std::fflush(stdout);
+    return true;
+}
 
-    // The stop of a whole game: runner and ten globes, each caught somewhere in its step.
+// The stop of a whole game: runner and ten globes, each caught somewhere in its step.
+void GameStops(BenchView& view, Recorder& recorder, int stops) {
     std::vector<double> stopMs;
     for (int k = 0; k < stops; ++k) {
-        StartStandingGame(*view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+        StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
         RunEventLoop(0.1 + 0.2 * (k % 7) / 6.0);
         const auto start = Clock::now();
-        view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
+        view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
         stopMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::printf("stop of a game with %d globes: median %.1f ms, p99 %.1f ms, max %.1f ms (%d "
                 "stops)\n",
-                kGlobes, Percentile(stopMs, 0.5), Percentile(stopMs, 0.99),
-                stopMs.empty() ? 0.0 : *std::max_element(stopMs.begin(), stopMs.end()), stops);
+                kGlobes, Percentile(stopMs, 0.5), Percentile(stopMs, 0.99), Percentile(stopMs, 1.0),
+                stops);
     std::fflush(stdout);
+}
 
-    // CPU: a standing game at the runner's fastest, the main thread in its event loop as in the
-    // program, in turns with the floor (the view idle, its music thread stopped) and with the
-    // music on its device; each ratio is taken turn by turn, so that the machine's drift between
-    // turns does not move it, and the median of the turns is shown.
-    constexpr int kRounds = 3;
-    std::unique_ptr<CMidiPlayerHolder> music;
-    RestartMusic(music, true);
-    const bool musicPlays = music->Player() != nullptr;
+// The process's CPU and the steps' lock holds in a standing game, turn by turn against the
+// floor and with the music on.
+struct CpuTurns {
+    static constexpr int kRounds = 3;
+    bool musicPlays = false;
     std::vector<double> silent, floorCpu, overFloor, musicOverSilent;
     std::vector<double> floorRunnerHold, floorRunnerHoldP99, floorGlobeHold, floorGlobeHoldP99;
     std::vector<double> gameRunnerHold, gameRunnerHoldP99, gameGlobeHold, gameGlobeHoldP99;
-    for (int round = 0; round < kRounds; ++round) {
+};
+
+// CPU: a standing game at the runner's fastest, the main thread in its event loop as in the
+// program, in turns with the floor (the view idle, its music thread stopped) and with the music
+// on its device; each ratio is taken turn by turn, so that the machine's drift between turns does
+// not move it, and the median of the turns is shown. The music is left silent.
+CpuTurns CpuAgainstTheFloor(BenchView& view, Recorder& recorder, double cpuSeconds,
+                            std::unique_ptr<CMidiPlayerHolder>& music) {
+    CpuTurns turns;
+    RestartMusic(music, true);
+    turns.musicPlays = music->Player() != nullptr;
+    for (int round = 0; round < CpuTurns::kRounds; ++round) {
         RestartMusic(music, false);
-        const StandingGame game = GameCpu(*view, recorder, cpuSeconds / 2);
-        silent.push_back(game.cpuPerSecond);
-        gameRunnerHold.push_back(game.runnerHoldMedian);
-        gameRunnerHoldP99.push_back(game.runnerHoldP99);
-        gameGlobeHold.push_back(game.globeHoldMedian);
-        gameGlobeHoldP99.push_back(game.globeHoldP99);
+        const StandingFigures game = GameCpu(view, recorder, cpuSeconds / 2);
+        turns.silent.push_back(game.cpuPerSecond);
+        turns.gameRunnerHold.push_back(game.runnerHoldMedian);
+        turns.gameRunnerHoldP99.push_back(game.runnerHoldP99);
+        turns.gameGlobeHold.push_back(game.globeHoldMedian);
+        turns.gameGlobeHoldP99.push_back(game.globeHoldP99);
         StopMusic();
         WaitForMusicThreads(INFINITE);
         const FloorFigures floor = RunFloor(kGlobes, cpuSeconds / 2);
-        floorCpu.push_back(floor.cpuPerSecond);
-        floorRunnerHold.push_back(floor.runnerHoldMedian);
-        floorRunnerHoldP99.push_back(floor.runnerHoldP99);
-        floorGlobeHold.push_back(floor.globeHoldMedian);
-        floorGlobeHoldP99.push_back(floor.globeHoldP99);
-        overFloor.push_back(floorCpu.back() > 0 ? silent.back() / floorCpu.back() : 0.0);
-        if (musicPlays) {
+        turns.floorCpu.push_back(floor.cpuPerSecond);
+        turns.floorRunnerHold.push_back(floor.runnerHoldMedian);
+        turns.floorRunnerHoldP99.push_back(floor.runnerHoldP99);
+        turns.floorGlobeHold.push_back(floor.globeHoldMedian);
+        turns.floorGlobeHoldP99.push_back(floor.globeHoldP99);
+        turns.overFloor.push_back(
+            turns.floorCpu.back() > 0 ? turns.silent.back() / turns.floorCpu.back() : 0.0);
+        if (turns.musicPlays) {
             RestartMusic(music, true);
-            musicOverSilent.push_back(GameCpu(*view, recorder, cpuSeconds / 2).cpuPerSecond /
-                                      silent.back());
+            turns.musicOverSilent.push_back(GameCpu(view, recorder, cpuSeconds / 2).cpuPerSecond /
+                                            turns.silent.back());
         }
     }
     RestartMusic(music, false);
+    return turns;
+}
 
-    // Every core busy inside this process: the runner's step rate by priority.
+void PrintCpuTurns(const CpuTurns& turns) {
+    constexpr int kRounds = CpuTurns::kRounds;
+    std::printf("CPU seconds per wall second, %d globes, runner at its fastest, median of %d "
+                "turns: game %.4f, floor %.4f; game / floor %.2f (turns:",
+                kGlobes, kRounds, Percentile(turns.silent, 0.5), Percentile(turns.floorCpu, 0.5),
+                Percentile(turns.overFloor, 0.5));
+    for (double r : turns.overFloor)
+        std::printf(" %.2f", r);
+    std::printf(")\n");
+    // The same steps' holds in the game and on the floor, turn by turn: what the machine alone
+    // adds to a step's hold, against what the game's own work does.
+    std::printf("the game's lock hold in those turns, median of %d: runner step median %.1f us, "
+                "p99 %.1f us; globe step median %.1f us, p99 %.1f us\n",
+                kRounds, Percentile(turns.gameRunnerHold, 0.5),
+                Percentile(turns.gameRunnerHoldP99, 0.5), Percentile(turns.gameGlobeHold, 0.5),
+                Percentile(turns.gameGlobeHoldP99, 0.5));
+    std::printf("the floor's mutex hold, median of %d turns: runner step median %.1f us, p99 %.1f "
+                "us; globe step median %.1f us, p99 %.1f us\n",
+                kRounds, Percentile(turns.floorRunnerHold, 0.5),
+                Percentile(turns.floorRunnerHoldP99, 0.5), Percentile(turns.floorGlobeHold, 0.5),
+                Percentile(turns.floorGlobeHoldP99, 0.5));
+    if (turns.musicPlays) {
+        std::printf("with the music / without, median of %d turns: %.2f (turns:", kRounds,
+                    Percentile(turns.musicOverSilent, 0.5));
+        for (double r : turns.musicOverSilent)
+            std::printf(" %.2f", r);
+        std::printf(")\n");
+    } else {
+        std::printf("with the music: no MIDI output opened, not measured\n");
+    }
+}
+
+// Every core busy inside this process: the runner's step rate by priority, and how long an idle
+// runner takes to stop.
+void UnderFullLoad(BenchView& view, Recorder& recorder, double prioritySeconds, int busyPerCore) {
     const int cores = Cores();
     std::atomic<bool> busy{true};
     std::vector<std::thread> burners;
@@ -573,16 +518,16 @@ int main(int argc, char** argv) {
     recorder.Reset();
     long normalSteps = 0, lowestSteps = 0, idleSteps = 0, idleClassSteps = 0;
     const double normal =
-        RunnerRate(*view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds, normalSteps);
+        RunnerRate(view, recorder, THREAD_PRIORITY_NORMAL, prioritySeconds, normalSteps);
     const double lowest =
-        RunnerRate(*view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds, lowestSteps);
+        RunnerRate(view, recorder, THREAD_PRIORITY_LOWEST, prioritySeconds, lowestSteps);
     const double idle =
-        RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds, idleSteps);
-    const double idleClass = RunnerRate(*view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds,
+        RunnerRate(view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds, idleSteps);
+    const double idleClass = RunnerRate(view, recorder, THREAD_PRIORITY_IDLE, prioritySeconds,
                                         idleClassSteps, Idle::IdleClass);
     constexpr int kStops = 10;
-    const StopTimes stopAsSet = IdleStops(*view, recorder, Idle::AsSet, kStops);
-    const StopTimes stopIdleClass = IdleStops(*view, recorder, Idle::IdleClass, kStops);
+    const StopTimes stopAsSet = IdleStops(view, recorder, Idle::AsSet, kStops);
+    const StopTimes stopIdleClass = IdleStops(view, recorder, Idle::IdleClass, kStops);
     busy = false;
     for (auto& t : burners)
         t.join();
@@ -602,36 +547,47 @@ int main(int argc, char** argv) {
     std::printf("stop of an idle runner under that load, forced into SCHED_IDLE: median %.1f ms, "
                 "max %.1f ms (%d stops)\n",
                 stopIdleClass.medianMs, stopIdleClass.maxMs, kStops);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const BenchArgs args(argc, argv,
+                         {"--seconds", "--cpu-seconds", "--stops", "--priority-seconds",
+                          "--busy-per-core", "--trace"});
+    UseOffscreenPlatform();
+    // As the program names itself: its MIDI device choice and its sound clients' names.
+    SetProgramInfo(SkelvorProgram());
+    QApplication app(argc, argv);
+    // As the program does at start-up.
+    ThreadScheduling::RaiseNiceLimit();
+    ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    InstallMainThreadQueue();
+    AfxSetResourceHandle(&SkelvorResources());
+    std::atomic<int> boxes{0};
+    SetMessageBoxHook([&](const MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+
+    trace::Start();
+    Recorder recorder;
+    auto* view = new BenchView;
+    StandingGame::Show(*view, kWidth, kHeight);
+    view->Hook().SetMaxGlobes(kGlobes);
+
+    if (!PlayedGames(*view, recorder, args.Number("--seconds", 20), args.Text("--trace")))
+        return 1;
+    GameStops(*view, recorder, args.Count("--stops", 60));
+    std::unique_ptr<CMidiPlayerHolder> music;
+    const CpuTurns cpu =
+        CpuAgainstTheFloor(*view, recorder, args.Number("--cpu-seconds", 10), music);
+    UnderFullLoad(*view, recorder, args.Number("--priority-seconds", 3),
+                  args.Count("--busy-per-core", 2));
     std::printf("message boxes: %d\n", boxes.load());
 
     view->DestroyWindow();
     music.reset();
-
-    std::printf("CPU seconds per wall second, %d globes, runner at its fastest, median of %d "
-                "turns: game %.4f, floor %.4f; game / floor %.2f (turns:",
-                kGlobes, kRounds, Percentile(silent, 0.5), Percentile(floorCpu, 0.5),
-                Percentile(overFloor, 0.5));
-    for (double r : overFloor)
-        std::printf(" %.2f", r);
-    std::printf(")\n");
-    // The same steps' holds in the game and on the floor, turn by turn: what the machine alone
-    // adds to a step's hold, against what the game's own work does.
-    std::printf("the game's lock hold in those turns, median of %d: runner step median %.1f us, "
-                "p99 %.1f us; globe step median %.1f us, p99 %.1f us\n",
-                kRounds, Percentile(gameRunnerHold, 0.5), Percentile(gameRunnerHoldP99, 0.5),
-                Percentile(gameGlobeHold, 0.5), Percentile(gameGlobeHoldP99, 0.5));
-    std::printf("the floor's mutex hold, median of %d turns: runner step median %.1f us, p99 %.1f "
-                "us; globe step median %.1f us, p99 %.1f us\n",
-                kRounds, Percentile(floorRunnerHold, 0.5), Percentile(floorRunnerHoldP99, 0.5),
-                Percentile(floorGlobeHold, 0.5), Percentile(floorGlobeHoldP99, 0.5));
-    if (musicPlays) {
-        std::printf("with the music / without, median of %d turns: %.2f (turns:", kRounds,
-                    Percentile(musicOverSilent, 0.5));
-        for (double r : musicOverSilent)
-            std::printf(" %.2f", r);
-        std::printf(")\n");
-    } else {
-        std::printf("with the music: no MIDI output opened, not measured\n");
-    }
+    PrintCpuTurns(cpu);
     return 0;
 }

@@ -12,7 +12,8 @@
 //                                and nothing sent, then with the tune playing, SEC seconds (10)
 //                                each; compare with SKELVOR_MIDI_DEVICE=none
 
-#include "bench/Percentile.h"
+#include "bench/support/CpuSeconds.h"
+#include "bench/support/Percentile.h"
 #include "music/CMidiPlayerHolder.h"
 #include "music/MusicThread.h"
 #include "platform/base/ProgramInfo.h"
@@ -30,7 +31,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -120,13 +120,6 @@ int Beep(int count) {
         "MessageBeep(0), %d calls: median %.1f us   99th percentile %.1f us   max %.1f us\n", count,
         Percentile(took, 0.5), Percentile(took, 0.99), *std::max_element(took.begin(), took.end()));
     return 0;
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double CpuPerSecond(int seconds) {

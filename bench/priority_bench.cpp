@@ -9,6 +9,9 @@
 //   priority_bench --level NAME [--seconds N] [--globes G] [--trace FILE] [--cpus LIST]
 //                  [--load N]                                           (defaults 10 s, 8 globes)
 
+#include "bench/support/BenchArgs.h"
+#include "bench/support/RunLoop.h"
+#include "bench/support/StandingGame.h"
 #include "platform/base/CResourceModule.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/BusyLoad.h"
@@ -20,53 +23,24 @@
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "view/CSkelvorView.h"
-#include "view/ViewTestHook.h"
 
 #include <QApplication>
-#include <QThread>
-#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void RunFor(double seconds) {
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::msleep(2);
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    std::string levelName;
-    double seconds = 10;
-    int globes = 8;
-    std::vector<CString> rest;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--level") && i + 1 < argc)
-            levelName = argv[++i];
-        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
-            seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--globes") && i + 1 < argc)
-            globes = std::atoi(argv[++i]);
-        else
-            rest.emplace_back(argv[i]);
-    }
+    const BenchArgs args(argc, argv, {"--level", "--seconds", "--globes"});
+    const std::string levelName = args.Text("--level") ? args.Text("--level") : "";
+    const double seconds = args.Number("--seconds", 10);
+    const int globes = args.Count("--globes", 8);
     // --trace, --cpus and --load as the program takes them.
     CCommandLineInfo info;
-    info.Parse(rest);
+    info.Parse(std::vector<CString>(args.Rest().begin(), args.Rest().end()));
     const PriorityLevel* named = PriorityLevel::Named(levelName);
     if (!named || info.m_nShellCommand == CCommandLineInfo::AppUsageError) {
         std::fprintf(stderr,
@@ -91,26 +65,14 @@ int main(int argc, char** argv) {
     if (info.m_nLoad > 0)
         load = std::make_unique<BusyLoad>(info.m_nLoad);
 
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseOffscreenPlatform();
     QApplication app(argc, argv);
     AfxSetResourceHandle(&SkelvorResources());
     SetMessageBoxHook([](const MessageBoxRequest&) { return IDOK; });
 
     auto* view = new CSkelvorView;
-    view->Create(nullptr, nullptr);
-    view->Widget()->resize(640, 480);
-    view->Widget()->show();
-    RunFor(0.2);
-    ViewTestHook hook(*view);
-    hook.SetRunnerPriority(level);
-    hook.SetGlobePriority(level);
-    hook.SetMaxGlobes(globes);
-    view->SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
-    hook.SetDirection(0, 0);
-    for (int g = 0; g < globes; ++g)
-        view->SpawnThread(CSkelvorView::kGlobe, 0, 0);
-    hook.StopAddingGlobes(); // no more from the timer
+    StandingGame::Show(*view, 640, 480);
+    StandingGame{level, level, globes}.Start(*view);
     const std::int64_t from = trace::Now();
     RunFor(seconds);
     const std::int64_t to = trace::Now();

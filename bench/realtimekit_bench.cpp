@@ -9,13 +9,13 @@
 //
 //   realtimekit_bench
 
+#include "bench/support/Percentile.h"
 #include "platform/shell/RealtimeKit.h"
-#include "tests/support/PrivateBus.h"
-#include "tests/support/StandInRealtimeKit.h"
+#include "tests/dbus/PrivateBus.h"
+#include "tests/dbus/StandInRealtimeKit.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/syscall.h>
@@ -39,9 +39,8 @@ void Report(const char* what, RealtimeKit& client, long tid = 4242) {
     std::vector<double> next;
     for (int i = 0; i < 100; ++i)
         next.push_back(TimedCall(client, tid));
-    std::sort(next.begin(), next.end());
     std::printf("%-44s first call %8.3f ms, then median %.3f ms, max %.3f ms\n", what, first,
-                next[next.size() / 2], next.back());
+                Percentile(next, 0.5), Percentile(next, 1.0));
 }
 
 } // namespace

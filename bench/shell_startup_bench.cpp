@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // What the shell integration adds to every start of the program: the file-type registration
-// when nothing has changed since the last run, the first and the repeated one, and the look for
-// a running instance when there is none.
+// when nothing has changed since the last run, the first and the repeated one, the look for a
+// running instance when there is none, and the recent-file list's read from the profile; the
+// median and the 99th percentile of each one's runs.
 
+#include "bench/support/TimedRuns.h"
 #include "platform/base/ProgramInfo.h"
 #include "platform/shell/CRecentFileList.h"
 #include "platform/shell/ProfileSettings.h"
@@ -12,11 +14,10 @@
 #include "platform/shell/ShellOpenChannel.h"
 #include "res/SkelvorProgram.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -43,37 +44,42 @@ const ShellFileTypes::IconSet& Icons() {
     return icons;
 }
 
-// First start on this machine: every file written, both caches rebuilt.
-void BM_RegisterFirstRun(benchmark::State& state) {
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string data = Home().path().toStdString() + "/first-" + std::to_string(run++);
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(Types().Register(Icons(), Icons()));
-    }
+void Report(const char* what, const TimedRuns& runs, int count) {
+    std::printf("%-36s median %9.1f us, p99 %9.1f us (%d runs)\n", what, runs.median, runs.p99,
+                count);
 }
-BENCHMARK(BM_RegisterFirstRun)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// First start on this machine: every file written, both caches rebuilt.
+void RegisterFirstRun() {
+    constexpr int kRuns = 10;
+    const auto prepare = [](int run) {
+        const std::string data = Home().path().toStdString() + "/first-" + std::to_string(run);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    };
+    Report("file types, first run:",
+           TimedRuns::Of(kRuns, prepare, [](int) { Types().Register(Icons(), Icons()); }), kRuns);
+}
 
 // Every later start: files compared, nothing written, no tool run.
-void BM_RegisterUnchanged(benchmark::State& state) {
+void RegisterUnchanged() {
+    constexpr int kRuns = 1000;
     const std::string data = Home().path().toStdString() + "/again";
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     Types().Register(Icons(), Icons());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Types().Register(Icons(), Icons()));
+    Report("file types, nothing changed:",
+           TimedRuns::Of(kRuns, {}, [](int) { Types().Register(Icons(), Icons()); }), kRuns);
 }
-BENCHMARK(BM_RegisterUnchanged)->Unit(benchmark::kMicrosecond);
 
-void BM_SendWithNoInstanceRunning(benchmark::State& state) {
+void SendWithNoInstanceRunning() {
+    constexpr int kRuns = 10000;
     const ShellOpenChannel client((Home().path() + "/nobody.sock").toStdString(), getuid());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(client.SendToRunningInstance("/home/u/a.skv"));
+    Report("shell open, no instance running:",
+           TimedRuns::Of(kRuns, {}, [&](int) { client.SendToRunningInstance("/home/u/a.skv"); }),
+           kRuns);
 }
-BENCHMARK(BM_SendWithNoInstanceRunning)->Unit(benchmark::kMicrosecond);
 
-void BM_ProfileLoadRecentList(benchmark::State& state) {
+void ProfileLoadRecentList() {
+    constexpr int kRuns = 1000;
     {
         ProfileSettings profile("Tolvane sample Applications", "Skelvor");
         CRecentFileList list(profile, 4);
@@ -81,14 +87,15 @@ void BM_ProfileLoadRecentList(benchmark::State& state) {
             list.Add(file);
         list.WriteList();
     }
-    for (auto _ : state) {
-        ProfileSettings profile("Tolvane sample Applications", "Skelvor");
-        CRecentFileList list(profile, 4);
-        list.ReadList();
-        benchmark::DoNotOptimize(list[0]);
-    }
+    Report("profile, the recent-file list read:",
+           TimedRuns::Of(kRuns, {},
+                         [](int) {
+                             ProfileSettings profile("Tolvane sample Applications", "Skelvor");
+                             CRecentFileList list(profile, 4);
+                             list.ReadList();
+                         }),
+           kRuns);
 }
-BENCHMARK(BM_ProfileLoadRecentList)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -98,8 +105,9 @@ int main(int argc, char** argv) {
     const std::string home = Home().path().toStdString();
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RegisterFirstRun();
+    RegisterUnchanged();
+    SendWithNoInstanceRunning();
+    ProfileLoadRecentList();
     return 0;
 }

@@ -10,7 +10,9 @@
 //
 //   step_bench [--steps N]   (default 400 after the sleep, 20000 back to back)
 
-#include "bench/Percentile.h"
+#include "bench/support/BenchArgs.h"
+#include "bench/support/RunLoop.h"
+#include "bench/support/TimedRuns.h"
 #include "platform/base/CResourceModule.h"
 #include "platform/drawing/CBitmap.h"
 #include "platform/drawing/CDC.h"
@@ -25,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -33,35 +34,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Figures {
-    double median = 0, p99 = 0;
-};
-
 // Times step count times, sleeping sleepMs and then calling prepare (untimed) before each.
-Figures Time(const std::function<void(int)>& prepare, const std::function<void(int)>& step,
-             int count, DWORD sleepMs) {
-    std::vector<double> us;
-    for (int k = 0; k < count; ++k) {
-        if (sleepMs)
-            Sleep(sleepMs);
-        prepare(k);
-        const auto start = Clock::now();
-        step(k);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    return {Percentile(us, 0.5), Percentile(us, 0.99)};
+TimedRuns Time(const std::function<void(int)>& prepare, const std::function<void(int)>& step,
+               int count, DWORD sleepMs) {
+    return TimedRuns::Of(
+        count,
+        [&](int k) {
+            if (sleepMs)
+                Sleep(sleepMs);
+            prepare(k);
+        },
+        step);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int sleptSteps = 400;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--steps"))
-            sleptSteps = std::max(1, std::atoi(argv[++i]));
-    }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int sleptSteps = std::max(1, BenchArgs(argc, argv, {"--steps"}).Count("--steps", 400));
+    UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     WindowSurface surface;
     surface.Resize(640, 480);
@@ -111,10 +101,10 @@ int main(int argc, char** argv) {
             surface.EndPresenting();
         }
     };
-    const Figures runnerWarm = Time(runnerPrefetch, runner, 20000, 0);
-    const Figures globeWarm = Time(globePrefetch, globe, 20000, 0);
-    const Figures runnerSlept = Time(runnerPrefetch, runner, sleptSteps, 5);
-    const Figures globeSlept = Time(globePrefetch, globe, sleptSteps, 50);
+    const TimedRuns runnerWarm = Time(runnerPrefetch, runner, 20000, 0);
+    const TimedRuns globeWarm = Time(globePrefetch, globe, 20000, 0);
+    const TimedRuns runnerSlept = Time(runnerPrefetch, runner, sleptSteps, 5);
+    const TimedRuns globeSlept = Time(globePrefetch, globe, sleptSteps, 50);
     std::printf("locked work of a runner step: back to back median %.2f us, p99 %.2f us; after "
                 "5 ms asleep median %.2f us, p99 %.2f us\n",
                 runnerWarm.median, runnerWarm.p99, runnerSlept.median, runnerSlept.p99);

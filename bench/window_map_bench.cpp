@@ -8,6 +8,8 @@
 //
 //   window_map_bench PROGRAM [RUNS]   (10 runs of each)
 
+#include "bench/support/Percentile.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -29,9 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+double Median(const std::vector<double>& values) {
+    return Percentile(values, 0.5);
 }
 
 // Milliseconds from the program's start to the first top-level window it maps; -1 if none

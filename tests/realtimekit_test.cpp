@@ -5,9 +5,9 @@
 // clamped to the service's limit, and what it makes of a refusal, of silence and of no service.
 
 #include "platform/shell/RealtimeKit.h"
-#include "tests/support/PrivateBus.h"
+#include "tests/dbus/PrivateBus.h"
 #include "tests/support/QtApp.h"
-#include "tests/support/StandInRealtimeKit.h"
+#include "tests/dbus/StandInRealtimeKit.h"
 
 #include <gtest/gtest.h>
 

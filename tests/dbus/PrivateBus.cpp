@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skelvor developers
 // SPDX-License-Identifier: MIT
 
-#include "tests/support/PrivateBus.h"
+#include "tests/dbus/PrivateBus.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skelvor developers
 // SPDX-License-Identifier: MIT
 
-#include "tests/support/StandInRealtimeKit.h"
+#include "tests/dbus/StandInRealtimeKit.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
