@@ -375,7 +375,8 @@ int AfxWinMain(int argc, char** argv) {
                      GetProgramInfo().command.c_str());
         return 1;
     }
-    if (std::string reason; !CanOpenWindow(argc, argv, reason)) {
+    if (std::string reason; !CanOpenWindow(early.ToolkitValue("-platform").str(),
+                                           early.ToolkitValue("-display").str(), reason)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", GetProgramInfo().command.c_str(),
                      reason.c_str());
         return 1;

@@ -18,11 +18,8 @@ std::string Env(const char* name) {
 }
 
 // The platforms Qt tries, in order: as Qt 6 chooses them.
-std::vector<std::string> Platforms(int argc, char** argv) {
-    std::string chosen = Env("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            chosen = argv[i + 1];
+std::vector<std::string> Platforms(const std::string& platformOption) {
+    std::string chosen = platformOption.empty() ? Env("QT_QPA_PLATFORM") : platformOption;
     if (chosen.empty()) {
         const std::string session = Env("XDG_SESSION_TYPE");
         const bool wayland =
@@ -44,8 +41,9 @@ std::vector<std::string> Platforms(int argc, char** argv) {
     return platforms;
 }
 
-bool ReachX(std::string& reason) {
-    const std::string display = Env("DISPLAY");
+bool ReachX(const std::string& displayOption, std::string& reason) {
+    const std::string display = displayOption.empty() ? Env("DISPLAY") : displayOption;
+    const char* const source = displayOption.empty() ? "DISPLAY" : "-display";
     if (display.empty()) {
         reason = "no X display (DISPLAY is not set)";
         return false;
@@ -56,7 +54,7 @@ bool ReachX(std::string& reason) {
     xcb_disconnect(connection);
     if (error == 0)
         return true;
-    reason = "cannot connect to the X display \"" + display + "\" (DISPLAY)";
+    reason = "cannot connect to the X display \"" + display + "\" (" + source + ")";
     return false;
 }
 
@@ -103,12 +101,13 @@ bool ReachWayland(std::string& reason) {
 
 } // namespace
 
-bool CanOpenWindow(int argc, char** argv, std::string& reason) {
+bool CanOpenWindow(const std::string& platformOption, const std::string& displayOption,
+                   std::string& reason) {
     reason.clear();
-    for (const std::string& platform : Platforms(argc, argv)) {
+    for (const std::string& platform : Platforms(platformOption)) {
         std::string why;
         if (platform == "xcb") {
-            if (ReachX(why))
+            if (ReachX(displayOption, why))
                 return true;
         } else if (platform.rfind("wayland", 0) == 0) {
             if (ReachWayland(why))

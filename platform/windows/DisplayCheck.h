@@ -5,8 +5,10 @@
 
 #include <string>
 
-// Main thread, before the application object of the toolkit is made. True when a window can be
-// opened on the platform Qt will choose (-platform on the command line, QT_QPA_PLATFORM, or its
-// default for the session); otherwise reason says what was tried and why it failed, naming the
-// display. A platform it cannot look into (offscreen, vnc, ...) counts as reachable.
-bool CanOpenWindow(int argc, char** argv, std::string& reason);
+// Main thread, before the application object of the toolkit is made, with the values of the
+// toolkit's -platform and -display options ("" when not given). True when a window can be
+// opened on the platform Qt will choose (-platform, QT_QPA_PLATFORM, or its default for the
+// session); otherwise reason says what was tried and why it failed, naming the display. A
+// platform it cannot look into (offscreen, vnc, ...) counts as reachable.
+bool CanOpenWindow(const std::string& platformOption, const std::string& displayOption,
+                   std::string& reason);
