@@ -8,6 +8,7 @@
 #include "dialogs/CAboutBox.h"
 #include "dialogs/COptionDialog.h"
 #include "platform/dialogs/DialogTemplate.h"
+#include "platform/dialogs/MessageBoxService.h"
 #include "res/Resource.h"
 #include "res/SkelvorResources.h"
 #include "tests/support/GameFixture.h"
@@ -22,7 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -77,17 +80,26 @@ TEST_F(DialogLayoutTest, OptionControlsSitWhereTheirDialogUnitsSay) {
     COptionDialog dialog;
     const DialogTemplate& t = Template(IDD_OPTION);
     RunModal(dialog, [&] {
+        // A list too narrow for its longest entry in the installed font grows by as much as it
+        // needs, and the group box around it and the dialog with it; nothing else moves.
+        int growth = 0;
+        for (const DialogControl& c : t.controls)
+            if (c.kind == Kind::ComboBox)
+                growth = std::max(growth, dialog.GetDlgItem(int(c.id))->Widget()->width() -
+                                              Expected(dialog, c).width());
         CRect client(0, 0, t.cx, t.cy);
         dialog.MapDialogRect(&client);
-        EXPECT_EQ(dialog.Widget()->size(), QSize(client.Width(), client.Height()));
+        EXPECT_EQ(dialog.Widget()->size(), QSize(client.Width() + growth, client.Height()));
         EXPECT_EQ(dialog.Widget()->windowTitle(), "Option");
 
         const auto groups = dialog.Widget()->findChildren<QGroupBox*>();
         ASSERT_EQ(groups.size(), 2);
         int group = 0;
         for (const DialogControl& c : t.controls) {
-            const QRect expected = Expected(dialog, c);
+            QRect expected = Expected(dialog, c);
             if (c.kind == Kind::GroupBox) {
+                if (!groups[group]->findChildren<QComboBox*>().isEmpty())
+                    expected.setWidth(expected.width() + growth);
                 EXPECT_EQ(InDialog(dialog, groups[group]), expected) << c.text.str();
                 EXPECT_EQ(groups[group++]->title().toStdString(), c.text.str());
                 continue;
@@ -99,7 +111,15 @@ TEST_F(DialogLayoutTest, OptionControlsSitWhereTheirDialogUnitsSay) {
             if (c.kind == Kind::ComboBox) {
                 // The template's height counts the dropped-down list; the field is shorter.
                 EXPECT_EQ(actual.topLeft(), expected.topLeft()) << c.id;
-                EXPECT_EQ(actual.width(), expected.width()) << c.id;
+                EXPECT_GE(actual.width(), expected.width()) << c.id;
+                EXPECT_LE(actual.width(), expected.width() + growth) << c.id;
+                // Every entry shows whole in the field.
+                const auto* list = static_cast<const QComboBox*>(w);
+                const QFontMetrics metrics(list->lineEdit()->font());
+                for (int i = 0; i < list->count(); ++i)
+                    EXPECT_LE(metrics.horizontalAdvance(list->itemText(i)),
+                              list->lineEdit()->contentsRect().width() - 4)
+                        << c.id << " " << list->itemText(i).toStdString();
                 EXPECT_LE(actual.height(), expected.height()) << c.id;
                 EXPECT_GE(actual.height(), QFontMetrics(w->font()).height()) << c.id;
             } else {
@@ -313,6 +333,52 @@ TEST_F(DialogLayoutTest, OptionMnemonicsFocusTheControlAfterTheirGroupOrLabel) {
         EXPECT_EQ(static_cast<QLineEdit*>(widget(IDC_GLOBES))->selectedText(), "8");
         dialog.EndDialog(IDCANCEL);
     });
+}
+
+// The boxes on the screen (no hook): fixed-size modal windows with a close button alone, at
+// least as wide as a title bar needs for the title beside the window's icon and the three
+// buttons of Qt's Wayland decoration (3 × 18 + spacing: 72, and the icon's 28), with the
+// program's icon also when no window owns them.
+TEST_F(DialogLayoutTest, MessageBoxesAreFixedModalAndWideEnoughForTheirTitle) {
+    struct Row {
+        const char* caption;
+        const char* text;
+    };
+    const Row rows[] = {{"Skelvor", "ゲームはオシマイ\r\n得点は 460 だよん"},
+                        {"Skelvor", "x"},
+                        {"A caption longer than any text of its box", "x"}};
+    SetMessageBoxHook({});
+    for (const Row& row : rows) {
+        QWidget* shown = nullptr;
+        QSize size, minimum, maximum;
+        Qt::WindowFlags flags;
+        bool iconless = true;
+        MessageBoxRequest request;
+        request.caption = row.caption;
+        request.text = row.text;
+        WhileModal([&] { ShowMessageBox(request); },
+                   [&](QWidget* box) {
+                       shown = box;
+                       ASSERT_NE(box, nullptr);
+                       EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                       size = box->size();
+                       minimum = box->minimumSize();
+                       maximum = box->maximumSize();
+                       flags = box->windowFlags();
+                       iconless = box->windowIcon().isNull();
+                       QTest::keyClick(box, Qt::Key_Escape);
+                   });
+        ASSERT_NE(shown, nullptr) << row.caption;
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(size.width(), QFontMetrics(bold).horizontalAdvance(row.caption) + 72 + 28)
+            << row.caption;
+        EXPECT_EQ(minimum, size);
+        EXPECT_EQ(maximum, size);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(iconless);
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,9 @@ void RegisterFontSubstitutes() {
     }();
     (void)registered;
 }
+
+// What a line edit keeps free on either side of its text.
+constexpr int kLineEditMargins = 2 * 2;
 
 // a · b / c rounded to the nearest integer.
 int MulDiv(int a, int b, int c) {
@@ -130,7 +135,49 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
     MapDialogRect(&client);
     widget->setFixedSize(client.Width(), client.Height());
     CreateControls(dialogTemplate);
+    WidenListsToFitTheirEntries();
     return TRUE;
+}
+
+void CDialog::WidenListsToFitTheirEntries() {
+    // The substitute of a template's font may be wider than the font the template was laid out
+    // in: a list whose longest entry would be cut grows just enough, and so do the group boxes
+    // around it and the dialog, each keeping its margin to the right.
+    int dialogGrowth = 0;
+    std::vector<std::pair<QWidget*, int>> groups; // a group box and how much it grows
+    for (const auto& control : m_controls) {
+        auto* combo = qobject_cast<QComboBox*>(control->widget);
+        if (!combo || combo->count() == 0)
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.rect = QRect(0, 0, combo->width(), combo->height());
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        int longest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            longest = std::max(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+        const int textRoom = field.width() - (combo->lineEdit() ? kLineEditMargins : 0);
+        const int growth = longest - textRoom;
+        if (growth <= 0)
+            continue;
+        combo->resize(combo->width() + growth, combo->height());
+        dialogGrowth = std::max(dialogGrowth, growth);
+        for (QWidget* p = combo->parentWidget(); p && p != m_dialog; p = p->parentWidget()) {
+            auto found = std::find_if(groups.begin(), groups.end(),
+                                      [p](const auto& group) { return group.first == p; });
+            if (found == groups.end())
+                groups.emplace_back(p, growth);
+            else
+                found->second = std::max(found->second, growth);
+        }
+    }
+    for (const auto& [group, growth] : groups)
+        group->resize(group->width() + growth, group->height());
+    if (dialogGrowth > 0)
+        m_dialog->setFixedSize(m_dialog->width() + dialogGrowth, m_dialog->height());
 }
 
 void CDialog::CreateControls(const DialogTemplate& dialogTemplate) {

@@ -71,6 +71,7 @@ private:
     // and the notifications into the message map.
     void CreateControls(const DialogTemplate& dialogTemplate);
     void SetLabelBuddies();
+    void WidenListsToFitTheirEntries();
     void ConnectNotifications();
     const Control* FindControl(int id) const;
     // Main thread: a control's notification for the message map.

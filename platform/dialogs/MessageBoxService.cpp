@@ -8,9 +8,13 @@
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "platform/windows/HeldDelivery.h"
+#include "platform/windows/ResourceIcon.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,6 +24,23 @@
 namespace {
 
 MessageBoxHook g_hook; // set on the main thread before workers exist
+
+// A title bar holds the window's icon and its buttons beside the title; this is room for them
+// with the window managers' usual sizes (the Wayland decoration's three buttons take 72).
+constexpr int kTitleBarChrome = 128;
+
+// Main thread: the box at least as wide as its title needs in a title bar, whose font is the
+// window manager's; a bold face of the box's font stands in for it.
+void KeepTitleWhole(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont font = box.font();
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(caption) + kTitleBarChrome;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 // Main thread: shows the box and returns the button that closed it.
 int ShowBox(const MessageBoxRequest& request) {
@@ -39,7 +60,15 @@ int ShowBox(const MessageBoxRequest& request) {
     if (!parent)
         parent = QApplication::activeWindow();
     QMessageBox box(parent);
-    box.setWindowTitle(QString::fromStdString(request.caption.str()));
+    // A fixed-size modal box of its owner: a title bar with the close button alone.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
+    // A box without an owner (before the frame exists) is still the program's.
+    if (!parent)
+        box.setWindowIcon(ResourceIcon(kMainFrameResource));
+    const QString caption = QString::fromStdString(request.caption.str());
+    box.setWindowTitle(caption);
     box.setText(text);
     box.setIcon((request.type & MB_ICONEXCLAMATION) ? QMessageBox::Warning : QMessageBox::NoIcon);
     if ((request.type & 0xF) == MB_OKCANCEL)
@@ -47,6 +76,7 @@ int ShowBox(const MessageBoxRequest& request) {
     else
         box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
+    KeepTitleWhole(box, caption); // last: setting the icon lays the box out anew
     return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 

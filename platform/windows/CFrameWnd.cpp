@@ -11,6 +11,7 @@
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/DestroyedWindowWatch.h"
 #include "platform/windows/FrameWidget.h"
+#include "platform/windows/ResourceIcon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -141,15 +142,8 @@ BOOL CFrameWnd::LoadFrame(UINT idResource, DWORD style, CWnd* parent, CCreateCon
             });
         }
     }
-    if (const auto* icons = module ? module->FindIcon(128) : nullptr) {
-        QIcon icon;
-        for (const auto& [size, png] : *icons) {
-            QPixmap pixmap;
-            pixmap.loadFromData(png.data(), uint(png.size()), "PNG");
-            icon.addPixmap(pixmap);
-        }
+    if (const QIcon icon = ResourceIcon(idResource); !icon.isNull())
         widget->setWindowIcon(icon);
-    }
 
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1 ||
         !OnCreateClient(&cs, context)) {
