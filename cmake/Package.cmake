@@ -61,9 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not linked, but used at run time: the built-in synthesizer's SoundFont, the desktop's sounds,
-# native Wayland, and fonts for the Japanese texts.
+# native Wayland, fonts for the Japanese texts, and the toolkit's own texts in the user's language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "timgm6mb-soundfont, libcanberra-pulse, sound-theme-freedesktop, qt6-wayland, fonts-ipafont-gothic, fonts-ipafont-mincho")
+    "timgm6mb-soundfont, libcanberra-pulse, sound-theme-freedesktop, qt6-wayland, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -11,6 +11,7 @@
 #include "platform/windows/CFrameWnd.h"
 #include "platform/windows/CMenu.h"
 #include "platform/windows/CSingleDocTemplate.h"
+#include "platform/windows/ToolkitTranslations.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
@@ -21,9 +22,11 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -311,5 +314,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"--load", "-1"}, 2, "", "'--load'"},
                       CommandLineCase{{"--load=257"}, 2, "", "0 to 256"},
                       CommandLineCase{{"--load", "2x"}, 2, "", "'2x'"}));
+
+// The toolkit's own texts follow the user's language; without a translation for it they stay
+// English. The file dialog is the toolkit's, its labels made with the translation in place.
+TEST(ToolkitTranslations, TheFileDialogSpeaksTheUsersLanguage) {
+    EnsureQtApp();
+    struct Row {
+        const char* locale;
+        bool translated;
+    };
+    for (const Row row : {Row{"ja_JP", true}, Row{"C", false}}) {
+        const QString english = QStringLiteral("Look in:");
+        QString label, button;
+        bool loaded = false;
+        {
+            ToolkitTranslations translations;
+            loaded = translations.Load(QLocale(QString::fromLatin1(row.locale)));
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            if (const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel")))
+                label = lookIn->text();
+            button = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        }
+        EXPECT_EQ(loaded, row.translated) << row.locale;
+        if (row.translated) {
+            EXPECT_NE(label, english) << row.locale;
+            EXPECT_NE(button, "Cancel") << row.locale;
+        } else {
+            EXPECT_EQ(label, english) << row.locale;
+        }
+        // Gone with its owner: the toolkit speaks English again.
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), english);
+    }
+}
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/windows/CWnd.h"
 #include "platform/windows/DisplayCheck.h"
 #include "platform/windows/MainThreadEventLoop.h"
+#include "platform/windows/ToolkitTranslations.h"
 
 #include "platform/kernel/BusyLoad.h"
 #include "platform/kernel/CpuList.h"
@@ -401,6 +402,8 @@ int AfxWinMain(int argc, char** argv) {
     g_argv = argv;
     QApplication::setApplicationName(ToQt(app->m_pszAppName));
     QApplication::setApplicationVersion(ToQt(GetProgramInfo().version));
+    ToolkitTranslations translations;
+    translations.Load(QLocale());
     HandleEndSignals(&qt);
     if (!app->InitInstance()) {
         TraceSession::End(stdout);
