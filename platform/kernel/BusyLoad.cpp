@@ -5,21 +5,44 @@
 
 #include "platform/kernel/ThreadName.h"
 
+#include <algorithm>
 #include <string>
+#include <system_error>
+
+namespace {
+
+// Threads left to the program when the system refuses a busy one: the window system's, the
+// music's, the runner, ten globes and the bell.
+constexpr int kThreadsLeftToTheProgram = 16;
+
+} // namespace
 
 BusyLoad::BusyLoad(int count) {
-    for (int i = 0; i < count; ++i)
-        m_threads.emplace_back([this, i] {
-            ThreadName::SetCurrent("load " + std::to_string(i + 1), 1000 + i);
-            // A new thread starts at the normal priority of the process: nothing to set.
-            volatile unsigned long spins = 0;
-            while (m_running.load(std::memory_order_relaxed))
-                spins = spins + 1;
-        });
+    m_kept.store(count, std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        try {
+            m_threads.emplace_back([this, i] {
+                ThreadName::SetCurrent("load " + std::to_string(i + 1), 1000 + i);
+                // A new thread starts at the normal priority of the process: nothing to set.
+                volatile unsigned long spins = 0;
+                while (i < m_kept.load(std::memory_order_relaxed))
+                    spins = spins + 1;
+            });
+        } catch (const std::system_error&) {
+            // A process limit. A load that took the last thread the system gives would leave
+            // none for the window and the game: the newest go again, to make room for them.
+            const int kept = std::max(0, int(m_threads.size()) - kThreadsLeftToTheProgram);
+            m_kept.store(kept, std::memory_order_relaxed);
+            for (std::size_t j = std::size_t(kept); j < m_threads.size(); ++j)
+                m_threads[j].join();
+            m_threads.resize(std::size_t(kept));
+            break;
+        }
+    }
 }
 
 BusyLoad::~BusyLoad() {
-    m_running.store(false, std::memory_order_relaxed);
+    m_kept.store(0, std::memory_order_relaxed);
     for (std::thread& t : m_threads)
         t.join();
 }

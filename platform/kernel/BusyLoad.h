@@ -12,7 +12,8 @@
 
 class BusyLoad {
 public:
-    // Main thread: starts count busy threads, named "load 1" ….
+    // Main thread: starts count busy threads, named "load 1" …. Where the system refuses one,
+    // as many as leave room for the program's own threads (Count says how many).
     explicit BusyLoad(int count);
     // Main thread: stops them and waits until they have ended.
     ~BusyLoad();
@@ -22,6 +23,6 @@ public:
     int Count() const { return int(m_threads.size()); }
 
 private:
-    std::atomic<bool> m_running{true};
+    std::atomic<int> m_kept{0}; // the threads numbered below this keep running
     std::vector<std::thread> m_threads;
 };

@@ -13,6 +13,8 @@
 
 #include <canberra.h>
 
+#include <system_error>
+
 BellPlayer& BellPlayer::Instance() {
     static BellPlayer player;
     return player;
@@ -34,13 +36,31 @@ void BellPlayer::Ring() {
         if (m_stop)
             return;
         m_pending = true;
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] {
-                ThreadName::SetCurrentInSystemOnly("bell");
-                Loop();
-            });
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] {
+                    ThreadName::SetCurrentInSystemOnly("bell");
+                    Loop();
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had (a process limit): this bell is the window system's, and
+                // a later ring tries for the thread again.
+                m_pending = false;
+                RingWindowSystemBell();
+                m_played.fetch_add(1);
+                return;
+            }
+        }
     }
     m_wake.notify_one();
+}
+
+void BellPlayer::RingWindowSystemBell() {
+    // QApplication::beep talks to the window system: only the main thread may call it.
+    RunOnMainThread([this] {
+        QApplication::beep();
+        m_windowSystemBells.fetch_add(1);
+    });
 }
 
 void BellPlayer::Loop() {
@@ -61,13 +81,8 @@ void BellPlayer::Loop() {
         const bool played = context && ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
                                                        CA_PROP_EVENT_DESCRIPTION, "Collision",
                                                        nullptr) == CA_SUCCESS;
-        if (!played) {
-            // QApplication::beep talks to the window system: only the main thread may call it.
-            RunOnMainThread([this] {
-                QApplication::beep();
-                m_windowSystemBells.fetch_add(1);
-            });
-        }
+        if (!played)
+            RingWindowSystemBell();
         m_played.fetch_add(1);
         lock.lock();
     }

@@ -32,6 +32,8 @@ public:
 private:
     // The bell thread.
     void Loop();
+    // Any thread: the window system's bell, rung on the main thread.
+    void RingWindowSystemBell();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -206,19 +207,25 @@ bool FluidSynthOutput::Open() {
     if (play && !engine->stream.Open(kSampleRate, kLatencyMs))
         return false;
     Engine* raw = engine.get();
-    engine->loader = std::thread([raw, play] {
-        ThreadName::SetCurrentInSystemOnly("soundfont");
-        raw->Load(play);
-    });
+    // Without its threads (a process limit) the synthesizer cannot play: the device does not
+    // open, and the engine, going, ends the thread it did start.
+    try {
+        engine->loader = std::thread([raw, play] {
+            ThreadName::SetCurrentInSystemOnly("soundfont");
+            raw->Load(play);
+        });
+        if (play)
+            engine->player = std::thread([raw] {
+                ThreadName::SetCurrentInSystemOnly("synthesizer");
+                raw->Play();
+            });
+    } catch (const std::system_error&) {
+        return false;
+    }
     if (play)
         RunOnceTheEventLoopTurns([self = engine->self] {
             if (*self)
                 (*self)->StartLoading();
-        });
-    if (play)
-        engine->player = std::thread([raw] {
-            ThreadName::SetCurrentInSystemOnly("synthesizer");
-            raw->Play();
         });
     m_engine = std::move(engine);
     return true;

@@ -123,8 +123,14 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         // Early, so that a file that cannot be written is told before the window opens.
         TraceSession::Checkpoint();
     }
-    if (info.m_nLoad > 0)
+    if (info.m_nLoad > 0) {
         load = std::make_unique<BusyLoad>(info.m_nLoad);
+        if (load->Count() < info.m_nLoad)
+            std::fprintf(stderr,
+                         "%s: warning: option '--load': started %d of %d busy threads: the "
+                         "system refuses more threads, and the game needs some of its own\n",
+                         program.command.c_str(), load->Count(), info.m_nLoad);
+    }
     return true;
 }
 
