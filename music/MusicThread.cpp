@@ -17,12 +17,7 @@ std::atomic<BOOL> g_bMusicOn{FALSE};
 
 namespace {
 
-// Each message sent, with how many milliseconds after its time in the table (from the start of
-// its cycle) it went out.
-constexpr trace::Site kNoteOn{"MIDI note on",      'i',       "note",
-                              trace::ArgKind::Int, "late_ms", trace::ArgKind::Int};
-constexpr trace::Site kNoteOff{"MIDI note off",     'i',       "note",
-                               trace::ArgKind::Int, "late_ms", trace::ArgKind::Int};
+extern const trace::Site kNoteOn, kNoteOff; // at the end of the file
 
 // Music threads started and not yet ended: what must be waited for before the device closes.
 // Never destroyed, since a music thread nobody waited for may still be ending while the process
@@ -113,3 +108,20 @@ void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep&
         sleep(kTunePollMs);
     }
 }
+
+namespace {
+// Each message sent, with how many milliseconds after its time in the table (from the start of
+// its cycle) it went out.
+constexpr trace::Site kNoteOn{.name = "MIDI note on",
+                              .phase = 'i',
+                              .arg0 = "note",
+                              .kind0 = trace::ArgKind::Int,
+                              .arg1 = "late_ms",
+                              .kind1 = trace::ArgKind::Int};
+constexpr trace::Site kNoteOff{.name = "MIDI note off",
+                               .phase = 'i',
+                               .arg0 = "note",
+                               .kind0 = trace::ArgKind::Int,
+                               .arg1 = "late_ms",
+                               .kind1 = trace::ArgKind::Int};
+} // namespace

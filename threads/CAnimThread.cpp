@@ -66,31 +66,34 @@ void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<
         memory.SelectObject(old);
 }
 
-void CAnimThread::Step() {
-    SleepUnlessStopped(kFrameMs);
-    const int x = m_x.load(std::memory_order_relaxed);
-    const int y = m_y.load(std::memory_order_relaxed);
+void CAnimThread::WarmUp(int x, int y) {
     // After the sleep this core's caches hold neither the drawing code, nor the frame, nor the
     // step's place on the field. The frame is first copied onto the thread's own warm-up picture
     // and the place fetched, with no lock held, so that the copy under the lock finds them all
     // at hand: it then holds the lock for little more than the copy itself.
     m_dc.Prefetch(x, y, kSize, kSize);
+    if (!m_warmUpDC.GetSafeHdc())
+        return;
+    std::vector<CString> errors; // the copy under the lock fails the same way and reports it
+    CDC memory;
+    CopyFrame(memory, m_warmUpDC, 0, 0, errors);
+    memory.DeleteDC();
+}
+
+void CAnimThread::Step() {
+    SleepUnlessStopped(kFrameMs);
+    const int x = m_x.load(std::memory_order_relaxed);
+    const int y = m_y.load(std::memory_order_relaxed);
+    WarmUp(x, y);
     std::vector<CString> errors;
-    if (m_warmUpDC.GetSafeHdc()) {
-        CDC memory;
-        CopyFrame(memory, m_warmUpDC, 0, 0, errors);
-        memory.DeleteDC();
-        errors.clear(); // the copy under the lock fails the same way and reports it
-    }
     {
-        DrawLockGuard lock(DrawLockGuard::Shows::Frame);
-        lock.SetValue(m_nFrame);
+        DrawLockGuard lock(DrawLockGuard::Shows::Frame, m_nFrame);
         CDC memory;
         CopyFrame(memory, m_dc, x, y, errors);
-        m_nFrame = (m_nFrame + 1) % kGlobeFrames;
         GdiFlush();
         memory.DeleteDC();
     }
+    m_nFrame = (m_nFrame + 1) % kGlobeFrames;
 
     // Shown with the lock free, so that no other drawing thread waits on an open box.
     for (const CString& text : errors)

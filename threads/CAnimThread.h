@@ -40,9 +40,11 @@ private:
     // Globe thread: copies frame m_nFrame to (x, y) of target through memory, which it makes a
     // memory context; what fails goes into errors. Needs g_drawLock when target is the field.
     void CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors);
+    // Globe thread, no lock held: readies the caches for the copy at (x, y) under the lock.
+    void WarmUp(int x, int y);
 
     // A picture of the thread's own, shown nowhere, that each step copies its frame onto before
-    // it takes the lock (see Step). Globe thread only.
+    // it takes the lock (see WarmUp). Globe thread only.
     CBitmap m_warmUp;
     CDC m_warmUpDC;
 };

@@ -4,7 +4,6 @@
 #include "threads/CGDIThread.h"
 
 #include "platform/base/CResourceModule.h"
-#include "platform/trace/Trace.h"
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "res/Resource.h"
@@ -48,10 +47,7 @@ BOOL CGDIThread::InitInstance() {
 }
 
 void CGDIThread::SleepUnlessStopped(DWORD milliseconds) const {
-    static constexpr trace::Site kSleep{"sleep", 'X', "ms", trace::ArgKind::Int};
-    const std::int64_t start = trace::SpanStart();
-    WaitForSingleObject(m_hKillEvent, milliseconds);
-    trace::SpanEnd(kSleep, start, long(milliseconds));
+    SleepUnlessSignalled(m_hKillEvent, milliseconds);
 }
 
 void CGDIThread::Delete() {

@@ -4,6 +4,7 @@
 #include "threads/CRunnerThread.h"
 
 #include "platform/sound/Beep.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CWnd.h"
 #include "res/Resource.h"
 #include "threads/DrawLock.h"
@@ -18,9 +19,7 @@ namespace {
 constexpr int kDot = 2;
 constexpr DWORD kAfterCollisionMs = 50;
 
-constexpr trace::Site kPoints{"points", 'C', "points", trace::ArgKind::Int};
-constexpr trace::Site kCollision{"collision",         'i', "x",
-                                 trace::ArgKind::Int, "y", trace::ArgKind::Int};
+extern const trace::Site kCollision; // at the end of the file
 } // namespace
 
 CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
@@ -44,7 +43,7 @@ void CRunnerThread::Step() {
     // The dot and every place it can move to, fetched into the caches before the lock is taken.
     m_dc.Prefetch(x - 2, y - 2, kDot + 4, kDot + 4);
     {
-        DrawLockGuard lock(DrawLockGuard::Shows::Points);
+        DrawLockGuard lock(DrawLockGuard::Shows::Points, points);
         const int dx = m_pField->DirectionX();
         const int dy = m_pField->DirectionY();
         points = m_pField->AddPoints(std::abs(dx) + std::abs(dy));
@@ -61,14 +60,24 @@ void CRunnerThread::Step() {
         landed = m_dc.GetPixel(x, y);
         m_dc.FillSolidRect(x, y, kDot, kDot, kDotColor);
         GdiFlush();
-        lock.SetValue(points);
     }
-    trace::Mark(kPoints, points);
 
-    if (landed != m_pField->BackgroundColor()) {
-        trace::Mark(kCollision, x, y);
-        MessageBeep(0);
-        m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
-        SleepUnlessStopped(kAfterCollisionMs);
-    }
+    if (landed != m_pField->BackgroundColor())
+        NoticeCollision(x, y);
 }
+
+void CRunnerThread::NoticeCollision(int x, int y) {
+    trace::Mark(kCollision, x, y);
+    MessageBeep(0);
+    m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
+    SleepUnlessStopped(kAfterCollisionMs);
+}
+
+namespace {
+constexpr trace::Site kCollision{.name = "collision",
+                                 .phase = 'i',
+                                 .arg0 = "x",
+                                 .kind0 = trace::ArgKind::Int,
+                                 .arg1 = "y",
+                                 .kind1 = trace::ArgKind::Int};
+} // namespace

@@ -28,4 +28,9 @@ public:
     int m_nDelay = kStartDelayMs; // runner thread only
     // The view's game this runner plays in, sent with its collision notice. Set at creation.
     const LPARAM m_lGame;
+
+private:
+    // Runner thread, no lock held: the dot landed at (x, y) on something that is not the
+    // background. Beeps, sends the view the Start/Stop command that ends this game, and pauses.
+    void NoticeCollision(int x, int y);
 };

@@ -3,30 +3,15 @@
 
 #include "threads/DrawLock.h"
 
+#include "platform/trace/Trace.h"
+
 CRITICAL_SECTION g_drawLock;
 
 namespace {
-constexpr trace::Site kWait{"wait for lock",      'X',     nullptr,
-                            trace::ArgKind::None, nullptr, trace::ArgKind::None,
-                            trace::Role::LockWait};
-// The span the lock is held: the step's update and drawing up to its flush.
-constexpr trace::Site kDrawPoints{"draw",
-                                  'X',
-                                  "points",
-                                  trace::ArgKind::Int,
-                                  nullptr,
-                                  trace::ArgKind::None,
-                                  trace::Role::LockHold};
-constexpr trace::Site kDrawFrame{"draw",
-                                 'X',
-                                 "frame",
-                                 trace::ArgKind::Int,
-                                 nullptr,
-                                 trace::ArgKind::None,
-                                 trace::Role::LockHold};
+extern const trace::Site kWait, kDrawPoints, kDrawFrame, kPoints; // at the end of the file
 } // namespace
 
-DrawLockGuard::DrawLockGuard(Shows shows) : m_shows(shows) {
+DrawLockGuard::DrawLockGuard(Shows shows, const LONG& value) : m_shows(shows), m_value(value) {
     m_asked = trace::SpanStart();
     EnterCriticalSection(&g_drawLock);
     if (trace::On())
@@ -43,7 +28,26 @@ DrawLockGuard::~DrawLockGuard() {
     if (trace::On()) {
         // The wait too is recorded only now: recording may have to grow the thread's buffer.
         trace::Record(kWait, m_asked, m_locked - m_asked);
-        trace::Record(m_shows == Shows::Points ? kDrawPoints : kDrawFrame, m_locked,
-                      released - m_locked, m_value);
+        const bool points = m_shows == Shows::Points;
+        trace::Record(points ? kDrawPoints : kDrawFrame, m_locked, released - m_locked, m_value);
+        if (points)
+            trace::Mark(kPoints, m_value);
     }
 }
+
+namespace {
+
+using trace::ArgKind;
+using trace::Role;
+
+constexpr trace::Site kWait{.name = "wait for lock", .phase = 'X', .role = Role::LockWait};
+// The span the lock is held: the step's update and drawing up to its flush.
+constexpr trace::Site kDrawPoints{
+    .name = "draw", .phase = 'X', .arg0 = "points", .kind0 = ArgKind::Int, .role = Role::LockHold};
+constexpr trace::Site kDrawFrame{
+    .name = "draw", .phase = 'X', .arg0 = "frame", .kind0 = ArgKind::Int, .role = Role::LockHold};
+// The runner's points after its step.
+constexpr trace::Site kPoints{
+    .name = "points", .phase = 'C', .arg0 = "points", .kind0 = ArgKind::Int};
+
+} // namespace

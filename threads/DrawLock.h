@@ -5,9 +5,11 @@
 // The drawing lock, and the one way to take it: a DrawLockGuard for each drawing step. The guard
 // also keeps the trace of the step's lock: how long the step waited for it and held it.
 
+#include "platform/base/WinTypes.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/ThreadSafety.h"
-#include "platform/trace/Trace.h"
+
+#include <cstdint>
 
 // The drawing lock: held by every drawing step from its first pixel to its flush. Initialised at
 // start-up, never deleted.
@@ -18,22 +20,22 @@ extern CRITICAL_SECTION g_drawLock;
 // say nothing else about it.
 class SCOPED_CAPABILITY DrawLockGuard {
 public:
-    // What the trace shows with the step's hold: the runner's points or a globe's frame.
+    // What the trace shows with the step's hold: the runner's points (and, after the hold, the
+    // points counter) or a globe's frame.
     enum class Shows { Points, Frame };
 
-    // Drawing thread, not holding g_drawLock: waits for it.
-    explicit DrawLockGuard(Shows shows) ACQUIRE(g_drawLock);
+    // Drawing thread, not holding g_drawLock: waits for it. value is the step's own variable of
+    // what the trace shows, read as the lock is let go.
+    DrawLockGuard(Shows shows, const LONG& value) ACQUIRE(g_drawLock);
+    DrawLockGuard(Shows shows, const LONG&& value) = delete; // read at the release: no temporary
     // Drawing thread: lets go of g_drawLock.
     ~DrawLockGuard() RELEASE();
     DrawLockGuard(const DrawLockGuard&) = delete;
     DrawLockGuard& operator=(const DrawLockGuard&) = delete;
 
-    // Drawing thread, holding the lock: the points or the frame of this step.
-    void SetValue(long value) { m_value = value; }
-
 private:
     const Shows m_shows;
-    long m_value = 0;
+    const LONG& m_value;
     std::int64_t m_asked = 0;  // when the lock was asked for, with tracing on
     std::int64_t m_locked = 0; // when the lock was had, with tracing on
 };

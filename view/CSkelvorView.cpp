@@ -28,7 +28,7 @@ namespace {
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerPeriodMs = 5000;
 
-constexpr trace::Site kLiveGlobes{"live globes", 'C', "globes", trace::ArgKind::Int};
+extern const trace::Site kLiveGlobes; // at the end of the file
 
 // "ゲームはオシマイ\r\n得点は %ld だよん" in code page 932.
 constexpr char kGameOverText[] = "\x83\x51\x81\x5b\x83\x80\x82\xcd\x83\x49\x83\x56\x83\x7d\x83\x43"
@@ -233,3 +233,8 @@ void CSkelvorView::SetCaption(const CString& text) {
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetWindowText(text);
 }
+
+namespace {
+constexpr trace::Site kLiveGlobes{
+    .name = "live globes", .phase = 'C', .arg0 = "globes", .kind0 = trace::ArgKind::Int};
+} // namespace

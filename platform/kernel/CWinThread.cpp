@@ -22,9 +22,12 @@ const CRuntimeClass CWinThread::runtimeClass{"CWinThread", nullptr, &CObject::ru
 namespace {
 
 // On the thread whose level was set, whichever thread set it.
-constexpr trace::Site kPrioritySet{"priority",           'i',     "level",
-                                   trace::ArgKind::Text, nullptr, trace::ArgKind::Thread,
-                                   trace::Role::Priority};
+constexpr trace::Site kPrioritySet{.name = "priority",
+                                   .phase = 'i',
+                                   .arg0 = "level",
+                                   .kind0 = trace::ArgKind::Text,
+                                   .kind1 = trace::ArgKind::Thread,
+                                   .role = trace::Role::Priority};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/trace/Trace.h"
 
 #include <array>
 #include <chrono>
@@ -41,6 +42,8 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 namespace {
+
+extern const trace::Site kSleep;
 
 // What the calling thread put off until it leaves its critical sections.
 struct PutOff {
@@ -91,7 +94,19 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+DWORD SleepUnlessSignalled(HANDLE event, DWORD milliseconds) {
+    const std::int64_t start = trace::SpanStart();
+    const DWORD result = WaitForSingleObject(event, milliseconds);
+    trace::SpanEnd(kSleep, start, long(milliseconds));
+    return result;
+}
+
 DWORD GetTickCount() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
+
+namespace {
+constexpr trace::Site kSleep{
+    .name = "sleep", .phase = 'X', .arg0 = "ms", .kind0 = trace::ArgKind::Int};
+} // namespace

@@ -42,5 +42,10 @@ void AfterCriticalSections(void (*task)(void*), void* argument);
 
 // Any thread.
 void Sleep(DWORD milliseconds);
+// Any thread: a paced sleep that event cuts short once it is signalled, for a thread that
+// sleeps between steps until it is asked to stop. The trace shows it as the thread's "sleep" of
+// that many milliseconds. WAIT_OBJECT_0 where the event ended it, WAIT_TIMEOUT after the whole
+// sleep.
+DWORD SleepUnlessSignalled(HANDLE event, DWORD milliseconds);
 // Milliseconds from a monotonic clock as an unsigned 32-bit count that wraps. Any thread.
 DWORD GetTickCount();

@@ -5,9 +5,9 @@
 
 #include "platform/drawing/CDC.h"
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CView.h"
 #include "platform/windows/HeldDelivery.h"
-#include "platform/trace/Trace.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -103,8 +103,12 @@ void ViewWidget::Present() {
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
-    static constexpr trace::Site kPresent{"present",           'X',    "rects",
-                                          trace::ArgKind::Int, "area", trace::ArgKind::Int};
+    static constexpr trace::Site kPresent{.name = "present",
+                                          .phase = 'X',
+                                          .arg0 = "rects",
+                                          .kind0 = trace::ArgKind::Int,
+                                          .arg1 = "area",
+                                          .kind1 = trace::ArgKind::Int};
     const std::int64_t start = trace::SpanStart();
     PaintSurface(event);
     if (trace::On()) {
