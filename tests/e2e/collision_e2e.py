@@ -31,8 +31,7 @@ def alerts(app):
 def main():
     args = parse_args()
     with Session(args.out) as s:
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             wid = app.window()
             for round_no in range(ROUNDS):
                 app.menu("Start")
@@ -62,10 +61,7 @@ def main():
                 caption = app.caption(wid)
                 assert re.match("Globes Stop:", caption), "round %d: %r" % (round_no, caption)
                 assert app.find("menu item", "Start")
-            app.menu("Exit")
-            assert app.wait_exit() == 0
-        finally:
-            app.kill()
+            app.exit_from_menu()
     print("e2e collision: all checks passed")
 
 

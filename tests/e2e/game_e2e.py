@@ -7,27 +7,18 @@ that the caption last showed, and Exit in the middle of a game ends the program 
 
 import os
 import re
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, wait_for  # noqa: E402
+from harness import Session, histogram, parse_args, wait_for  # noqa: E402
 
 
 def colours(session, path, wid):
     """The colours of the program's window in a screenshot, as (r, g, b) → pixel count."""
     geometry = session.run(["xdotool", "getwindowgeometry", "--shell", wid]).stdout
     g = dict(line.split("=", 1) for line in geometry.split())
-    crop = "%sx%s+%s+%s" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"])
-    out = subprocess.run(["convert", path, "-crop", crop, "-format", "%c", "histogram:info:-"],
-                         capture_output=True, text=True, timeout=60).stdout
-    found = {}
-    for line in out.splitlines():
-        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
-        if m:
-            found[tuple(int(v) for v in m.groups()[1:])] = int(m.group(1))
-    return found
+    return histogram(path, "%sx%s+%s+%s" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"]))
 
 
 def shows_runner_and_globe(found):
@@ -41,8 +32,7 @@ def main():
     args = parse_args()
 
     with Session(args.out) as s:
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             wid = app.window()
             app.menu("Start")
             wait_for(lambda: app.caption(wid).startswith("Globes Strat:"), what="start caption")
@@ -87,8 +77,6 @@ def main():
             took = time.monotonic() - start
             assert took < 5, "exit took %.1f s" % took
             print("exit during a game took %.2f s" % took)
-        finally:
-            app.kill()
     print("e2e game: all checks passed")
 
 

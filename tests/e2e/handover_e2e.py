@@ -67,40 +67,28 @@ def main():
     with Session(args.out) as s:
         # A file that cannot be opened, named while an instance runs: the start that named it
         # says so and fails; the running instance shows nothing.
-        first = s.start(args.binary)
-        try:
+        with s.start(args.binary) as first:
             first.window()
             missing = os.path.join(s.home, "missing.skv")
-            second = s.start(args.binary, missing)
-            try:
+            with s.start(args.binary, missing) as second:
                 assert second.refused_file(missing) != 0
-            finally:
-                second.kill()
             assert "alert" not in [n.get_role_name() for n in first.nodes()], \
                 "the running instance shows a box"
-        finally:
-            first.kill()
 
         for round_no in range(ROUNDS):
             simultaneous_starts(s, args.binary, round_no)
 
         # The frame's window destroyed by another client: the program ends as if closed, and a
         # later start with a file opens a window of its own.
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             wid = app.window()
             s.run(["xdotool", "windowclose", wid])
             assert app.wait_exit(20) == 0
-        finally:
-            app.kill()
         doc = os.path.join(s.home, "after.skv")
         open(doc, "w").close()
-        app = s.start(args.binary, doc)
-        try:
+        with s.start(args.binary, doc) as app:
             app.window()
             assert app.process.poll() is None, "the start ended without a window"
-        finally:
-            app.kill()
     print("e2e handover: all checks passed")
 
 

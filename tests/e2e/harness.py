@@ -8,6 +8,7 @@ Run a script that uses it inside `dbus-run-session`, so that it has a session bu
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -79,6 +80,19 @@ def settled(read, ok, timeout=20.0):
     return last
 
 
+def histogram(path, crop):
+    """The colours of the crop geometry ("WxH+X+Y") of a screenshot, as (r, g, b) -> pixel
+    count."""
+    out = subprocess.run(["convert", path, "-crop", crop, "-format", "%c", "histogram:info:-"],
+                         capture_output=True, text=True, timeout=60).stdout
+    found = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m:
+            found[tuple(int(v) for v in m.groups()[1:])] = int(m.group(1))
+    return found
+
+
 class Session:
     """An X server, a home directory and an accessibility bus for one test script."""
 
@@ -147,6 +161,12 @@ class Session:
             self._atspi = Atspi
         return self._atspi
 
+    def check_refused_file(self, binary):
+        """A start with a file that cannot be opened: the error box, then a failed exit."""
+        missing = os.path.join(self.home, "missing.skv")
+        with self.start(binary, missing) as app:
+            assert app.refused_file(missing) != 0
+
     def screenshot(self, name):
         path = os.path.join(self.out_dir, name)
         if shutil.which("import"):
@@ -155,10 +175,18 @@ class Session:
 
 
 class App:
+    """The program started by a session; as a context manager, ended (kill) when left."""
+
     def __init__(self, session, process):
         self.session = session
         self.process = process
         self._stderr = None  # what the program wrote to stderr, once it has ended
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
 
     def stderr(self):
         """What the program wrote to stderr; only once it has ended."""
@@ -277,6 +305,25 @@ class App:
 
     def menu(self, name):
         self.press(self.find("menu item", name))
+
+    def check_about_box(self, screenshot=None):
+        """Opens the About box from the menu, checks its texts and closes it."""
+        self.menu("About Skelvor")
+        about = self.find("dialog", "About Drovanel")
+        labels = settled(lambda: [n for n in self.names("label", about) if n],
+                         lambda found: len(found) >= 4)
+        assert labels[:3] == ["Skelvor - MultiThread sample", "Copyright (C) 2026 Tolvane",
+                              "Skelvor for Linux — Qt 6"], labels
+        assert labels[3].startswith("注意！"), labels
+        if screenshot:
+            self.session.screenshot(screenshot)
+        self.press(self.find("push button", "OK", under=about))
+        wait_for(gone(self, "dialog", "About Drovanel"), what="the About box to close")
+
+    def exit_from_menu(self, timeout=20):
+        """Exit from the menu: the program ends with status 0."""
+        self.menu("Exit")
+        assert self.wait_exit(timeout) == 0
 
     def wait_exit(self, timeout=20):
         return self.process.wait(timeout)

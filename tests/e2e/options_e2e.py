@@ -42,8 +42,7 @@ def main():
     args = parse_args()
 
     with Session(args.out) as s:
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             app.window()
             Atspi = s.atspi()
             dialog = open_option(app)
@@ -111,21 +110,9 @@ def main():
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the dialog to close")
 
-            app.menu("About Skelvor")
-            about = app.find("dialog", "About Drovanel")
-            labels = settled(lambda: [n for n in app.names("label", about) if n],
-                             lambda found: len(found) >= 4)
-            assert labels[:3] == ["Skelvor - MultiThread sample", "Copyright (C) 2026 Tolvane",
-                                  "Skelvor for Linux — Qt 6"], labels
-            assert labels[3].startswith("注意！"), labels
-            s.screenshot("about-box.png")
-            app.press(app.find("push button", "OK", under=about))
-            wait_for(gone(app, "dialog", "About Drovanel"), what="the About box to close")
+            app.check_about_box(screenshot="about-box.png")
 
-            app.menu("Exit")
-            assert app.wait_exit() == 0
-        finally:
-            app.kill()
+            app.exit_from_menu()
     print("e2e options: all checks passed")
 
 

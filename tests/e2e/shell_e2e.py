@@ -21,8 +21,7 @@ def main():
     args = parse_args()
 
     with Session(args.out) as s:
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             wid = app.window()
             assert app.caption(wid) == "Skelvor", app.caption(wid)
             bar = app.find("menu bar")
@@ -45,18 +44,10 @@ def main():
             app.dismiss(box)
             app.find("menu item", "Start")
 
-            app.menu("Exit")
-            assert app.wait_exit() == 0
-        finally:
-            app.kill()
+            app.exit_from_menu()
 
-        # A file that cannot be opened: the framework's error box, then a failed exit.
-        missing = os.path.join(s.home, "missing.skv")
-        app = s.start(args.binary, missing)
-        try:
-            assert app.refused_file(missing) != 0
-        finally:
-            app.kill()
+        # A file that cannot be opened: the error box, then a failed exit.
+        s.check_refused_file(args.binary)
     print("e2e shell: all checks passed")
 
 

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import SKIP, App, Session, need, wait_for
+from harness import SKIP, App, Session, histogram, need, wait_for
 
 
 def need_wayland():
@@ -105,11 +105,4 @@ def field_colours(path):
     m = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box.strip())
     if not m:
         return {}, None  # not on the output yet
-    out = subprocess.run(["convert", path, "-crop", box.strip(), "-format", "%c", "histogram:info:-"],
-                         capture_output=True, text=True, timeout=60).stdout
-    found = {}
-    for line in out.splitlines():
-        c = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
-        if c:
-            found[tuple(int(v) for v in c.groups()[1:])] = int(c.group(1))
-    return found, (int(m.group(1)), int(m.group(2)))
+    return histogram(path, box.strip()), (int(m.group(1)), int(m.group(2)))

@@ -54,8 +54,7 @@ def main():
     args = parse_args()
 
     with WaylandSession(args.out) as s:
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             frame = app.window()
             assert app.caption(frame) == "Skelvor", app.caption(frame)
             bar = app.find("menu bar")
@@ -86,26 +85,12 @@ def main():
             app.press(app.find("push button", "Cancel", under=dialog))
             wait_for(gone(app, "dialog", "Option"), what="the Option dialog to close")
 
-            app.menu("About Skelvor")
-            about = app.find("dialog", "About Drovanel")
-            labels = settled(lambda: app.names("label", about),
-                             lambda found: "Skelvor - MultiThread sample" in found)
-            assert "Skelvor - MultiThread sample" in labels, labels
-            app.press(app.find("push button", "OK", under=about))
-            wait_for(gone(app, "dialog", "About Drovanel"), what="the About box to close")
+            app.check_about_box()
 
-            app.menu("Exit")
-            assert app.wait_exit() == 0
-        finally:
-            app.kill()
+            app.exit_from_menu()
 
         # A file that cannot be opened: the error box, then a failed exit.
-        missing = os.path.join(s.home, "missing.skv")
-        app = s.start(args.binary, missing)
-        try:
-            assert app.refused_file(missing) != 0
-        finally:
-            app.kill()
+        s.check_refused_file(args.binary)
     print("e2e wayland: all checks passed")
 
 

@@ -27,8 +27,7 @@ def main():
     args = parse_args()
 
     with WaylandSession(args.out, scale=2) as s:
-        app = s.start(args.binary)
-        try:
+        with s.start(args.binary) as app:
             frame = app.window()
             field = logical_field(s, app, frame)
             found2, globe2, field2 = shot_of_a_game(s, app, frame, "wayland-scale2.png", 16)
@@ -39,10 +38,7 @@ def main():
             blended = sum(n for (r, g, b), n in found2.items() if b == 255 and r == g and 0 < r < 255)
             assert blended == 0, "%d smoothed pixels at the dot" % blended
             assert globe_pixels(globe2) >= 4 * 500, globe_pixels(globe2)
-            app.menu("Exit")
-            assert app.wait_exit() == 0
-        finally:
-            app.kill()
+            app.exit_from_menu()
     print("e2e wayland at scale 2: all checks passed")
 
 
