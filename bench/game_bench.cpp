@@ -144,7 +144,7 @@ private:
 
 // What recording an event costs the recording thread, in nanoseconds: the median of five runs.
 double NanosecondsPerEvent() {
-    static constexpr trace::Site kProbe{"probe", 'X', "n", trace::ArgKind::Int};
+    static constexpr trace::Site kProbe = trace::Span("probe", "n");
     constexpr int kEvents = 2'000'000;
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {

@@ -112,16 +112,6 @@ void PlayTune(CMidiPlayer* player, const TickSource& tickCount, const PollSleep&
 namespace {
 // Each message sent, with how many milliseconds after its time in the table (from the start of
 // its cycle) it went out.
-constexpr trace::Site kNoteOn{.name = "MIDI note on",
-                              .phase = 'i',
-                              .arg0 = "note",
-                              .kind0 = trace::ArgKind::Int,
-                              .arg1 = "late_ms",
-                              .kind1 = trace::ArgKind::Int};
-constexpr trace::Site kNoteOff{.name = "MIDI note off",
-                               .phase = 'i',
-                               .arg0 = "note",
-                               .kind0 = trace::ArgKind::Int,
-                               .arg1 = "late_ms",
-                               .kind1 = trace::ArgKind::Int};
+constexpr trace::Site kNoteOn = trace::Instant("MIDI note on", "note", "late_ms");
+constexpr trace::Site kNoteOff = trace::Instant("MIDI note off", "note", "late_ms");
 } // namespace

@@ -74,10 +74,5 @@ void CRunnerThread::NoticeCollision(int x, int y) {
 }
 
 namespace {
-constexpr trace::Site kCollision{.name = "collision",
-                                 .phase = 'i',
-                                 .arg0 = "x",
-                                 .kind0 = trace::ArgKind::Int,
-                                 .arg1 = "y",
-                                 .kind1 = trace::ArgKind::Int};
+constexpr trace::Site kCollision = trace::Instant("collision", "x", "y");
 } // namespace

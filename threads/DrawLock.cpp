@@ -37,17 +37,13 @@ DrawLockGuard::~DrawLockGuard() {
 
 namespace {
 
-using trace::ArgKind;
 using trace::Role;
 
-constexpr trace::Site kWait{.name = "wait for lock", .phase = 'X', .role = Role::LockWait};
+constexpr trace::Site kWait = trace::Span("wait for lock").As(Role::LockWait);
 // The span the lock is held: the step's update and drawing up to its flush.
-constexpr trace::Site kDrawPoints{
-    .name = "draw", .phase = 'X', .arg0 = "points", .kind0 = ArgKind::Int, .role = Role::LockHold};
-constexpr trace::Site kDrawFrame{
-    .name = "draw", .phase = 'X', .arg0 = "frame", .kind0 = ArgKind::Int, .role = Role::LockHold};
+constexpr trace::Site kDrawPoints = trace::Span("draw", "points").As(Role::LockHold);
+constexpr trace::Site kDrawFrame = trace::Span("draw", "frame").As(Role::LockHold);
 // The runner's points after its step.
-constexpr trace::Site kPoints{
-    .name = "points", .phase = 'C', .arg0 = "points", .kind0 = ArgKind::Int};
+constexpr trace::Site kPoints = trace::Counter("points", "points");
 
 } // namespace

@@ -235,6 +235,5 @@ void CSkelvorView::SetCaption(const CString& text) {
 }
 
 namespace {
-constexpr trace::Site kLiveGlobes{
-    .name = "live globes", .phase = 'C', .arg0 = "globes", .kind0 = trace::ArgKind::Int};
+constexpr trace::Site kLiveGlobes = trace::Counter("live globes", "globes");
 } // namespace

@@ -82,7 +82,7 @@ int ShowBox(const MessageBoxRequest& request) {
 
 // Main thread: the box, in the trace for as long as it was open.
 int ShowOnMainThread(const MessageBoxRequest& request) {
-    static constexpr trace::Site kBox{"message box", 'X', "from_worker", trace::ArgKind::Int};
+    static constexpr trace::Site kBox = trace::Span("message box", "from_worker");
     const std::int64_t start = trace::SpanStart();
     const int answer = ShowBox(request);
     trace::SpanEnd(kBox, start, request.fromWorker ? 1 : 0);

@@ -107,6 +107,5 @@ DWORD GetTickCount() {
 }
 
 namespace {
-constexpr trace::Site kSleep{
-    .name = "sleep", .phase = 'X', .arg0 = "ms", .kind0 = trace::ArgKind::Int};
+constexpr trace::Site kSleep = trace::Span("sleep", "ms");
 } // namespace

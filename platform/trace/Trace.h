@@ -34,7 +34,35 @@ struct Site {
     const char* arg1 = nullptr;
     ArgKind kind1 = ArgKind::None;
     Role role = Role::Plain;
+
+    // The same site with the summary's role.
+    constexpr Site As(Role r) const {
+        Site site = *this;
+        site.role = r;
+        return site;
+    }
 };
+
+// Sites whose arguments, where named, are integers: a span of time ('X'), an instant ('i') and a
+// counter ('C').
+constexpr Site Span(const char* name, const char* arg0 = nullptr, const char* arg1 = nullptr) {
+    return {.name = name,
+            .phase = 'X',
+            .arg0 = arg0,
+            .kind0 = arg0 ? ArgKind::Int : ArgKind::None,
+            .arg1 = arg1,
+            .kind1 = arg1 ? ArgKind::Int : ArgKind::None};
+}
+constexpr Site Instant(const char* name, const char* arg0 = nullptr, const char* arg1 = nullptr) {
+    Site site = Span(name, arg0, arg1);
+    site.phase = 'i';
+    return site;
+}
+constexpr Site Counter(const char* name, const char* arg) {
+    Site site = Span(name, arg);
+    site.phase = 'C';
+    return site;
+}
 
 // An argument's value, read as the site's kind says.
 class Arg {

@@ -211,7 +211,7 @@ std::string ToJson(const Snapshot& snapshot, int pid, const std::string& process
         AppendMetadata(out, pid, t.threadId, "thread_sort_index", "sort_index",
                        std::to_string(t.sortIndex), false);
         if (t.dropped > 0) {
-            static constexpr Site kDropped{"events dropped", 'i', "count", ArgKind::Int};
+            static constexpr Site kDropped = Instant("events dropped", "count");
             const std::int64_t at = t.events.empty() ? snapshot.origin : t.events.front().start;
             AppendEvent(out, pid, t.threadId, snapshot.origin,
                         {&kDropped, at, 0, Arg(static_cast<long long>(t.dropped)), {}});

@@ -120,14 +120,14 @@ void CWnd::PostInputCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) {
-        static constexpr trace::Site kCommand{"WM_COMMAND", 'X', "id", trace::ArgKind::Int};
+        static constexpr trace::Site kCommand = trace::Span("WM_COMMAND", "id");
         const std::int64_t start = trace::SpanStart();
         const BOOL handled = OnCommand(wParam, lParam);
         trace::SpanEnd(kCommand, start, int(LOWORD(wParam)));
         return handled ? 0 : 1;
     }
     if (message == WM_TIMER) {
-        static constexpr trace::Site kTimer{"WM_TIMER", 'X', "id", trace::ArgKind::Int};
+        static constexpr trace::Site kTimer = trace::Span("WM_TIMER", "id");
         const std::int64_t start = trace::SpanStart();
         const LRESULT result = Dispatch(message, wParam, lParam);
         trace::SpanEnd(kTimer, start, long(wParam));

@@ -103,12 +103,7 @@ void ViewWidget::Present() {
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
-    static constexpr trace::Site kPresent{.name = "present",
-                                          .phase = 'X',
-                                          .arg0 = "rects",
-                                          .kind0 = trace::ArgKind::Int,
-                                          .arg1 = "area",
-                                          .kind1 = trace::ArgKind::Int};
+    static constexpr trace::Site kPresent = trace::Span("present", "rects", "area");
     const std::int64_t start = trace::SpanStart();
     PaintSurface(event);
     if (trace::On()) {
