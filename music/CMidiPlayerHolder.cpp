@@ -5,6 +5,7 @@
 
 #include "music/MusicThread.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/sound/MidiOut.h"
 
 #include <atomic>
 #include <cstdio>
@@ -21,7 +22,9 @@ CMidiPlayerHolder::CMidiPlayerHolder(Device device) {
         if (device == Device::Open)
             m_player = std::make_unique<CMidiPlayer>();
     } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        // Silence that the user asked for is no failure to tell.
+        if (!MidiOutSilenceChosen())
+            std::fprintf(stderr, "%s\n", error.what());
     }
     s_current.store(this);
 }

@@ -240,6 +240,7 @@ struct SilentCase {
 
 class SilentMusic : public Music, public testing::WithParamInterface<SilentCase> {};
 
+// Silence asked for ("none") is told nothing; a device missing or refusing, once, why.
 TEST_P(SilentMusic, TellsWhyOnceAndPlaysOnWithoutADevice) {
     const SilentCase& c = GetParam();
     SetMidiOutDevicesForTesting({std::make_shared<RecordingMidiDevice>("Synth", c.deviceOpens)});
@@ -256,11 +257,12 @@ TEST_P(SilentMusic, TellsWhyOnceAndPlaysOnWithoutADevice) {
         StopMusic();
         EXPECT_TRUE(WaitForMusicThreads(30000));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), *c.text ? std::string(c.text) + "\n" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(NoOutput, SilentMusic,
-                         testing::Values(SilentCase{"SettingNone", "none", true,
+                         testing::Values(SilentCase{"SettingNone", "none", true, ""},
+                                         SilentCase{"ChoiceMatchesNothing", "no such synth", true,
                                                     "No MIDI output devices"},
                                          SilentCase{"DeviceWillNotOpen", nullptr, false,
                                                     "Wan't open MIDI output device"}),

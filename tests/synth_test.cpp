@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,5 +119,45 @@ TEST(BuiltInSynthesizerOpening, PlaysANoteSentBeforeItWasReady) {
     EXPECT_GT(Energy({left.data(), left.size()}), 1e-5);
     synth.Close();
 }
+
+// A SoundFont that is there but does not load: no sound, and one line on stderr that names the
+// file and says why.
+struct BrokenCase {
+    const char* label;
+    std::string contents;
+    const char* why;
+};
+
+class BrokenSoundFont : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenSoundFont, SaysOnceWhyTheMusicIsSilent) {
+    const BrokenCase& c = GetParam();
+    const std::string path = testing::TempDir() + "/broken.sf2";
+    std::ofstream(path, std::ios::binary) << c.contents;
+    testing::internal::CaptureStderr();
+    {
+        FluidSynthOutput synth(FluidSynthOutput::Sound::IntoBuffer, path);
+        ASSERT_TRUE(synth.Open());
+        synth.Send(0x90u | (60u << 8) | (100u << 16));
+        std::vector<float> left(256), right(256);
+        EXPECT_FALSE(synth.Render(left.data(), right.data(), 256));
+        EXPECT_FALSE(synth.Render(left.data(), right.data(), 256));
+        synth.Send(0x80u | (60u << 8));
+        synth.Close();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("the SoundFont " + path + " does not load ("), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenSoundFont,
+    testing::Values(BrokenCase{"NoSoundFont", "RIFF, but no SoundFont", "RIFF sfbk"},
+                    // The header of one, and less after it than the header says.
+                    BrokenCase{"CutShort", std::string("RIFF\x10\0\0\0sfbkLIST", 16),
+                               "cut short: 16 of its 24 bytes"}),
+    [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

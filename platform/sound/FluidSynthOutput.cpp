@@ -3,6 +3,7 @@
 
 #include "platform/sound/FluidSynthOutput.h"
 
+#include "platform/base/ProgramInfo.h"
 #include "platform/kernel/MainThreadQueue.h"
 #include "platform/kernel/ThreadName.h"
 #include "platform/sound/PcmStream.h"
@@ -13,8 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -34,9 +38,32 @@ constexpr int kSilentLevel = 8;
 // One note at a time, each made of a few voices.
 constexpr int kPolyphony = 16;
 
+// Why path is no whole SoundFont file (RIFF form "sfbk" of the length its header gives), or
+// empty when it looks like one.
+std::string SoundFontHeaderFault(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return "cannot be read";
+    unsigned char header[12] = {};
+    const std::size_t got = std::fread(header, 1, sizeof header, file);
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    std::fclose(file);
+    if (got < sizeof header || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "sfbk", 4) != 0)
+        return "no SoundFont: it does not begin as a RIFF sfbk file";
+    const unsigned long whole =
+        8ul + (header[4] | header[5] << 8 | header[6] << 16 | (unsigned long)header[7] << 24);
+    if (size >= 0 && (unsigned long)size < whole)
+        return "cut short: " + std::to_string(size) + " of its " + std::to_string(whole) + " bytes";
+    return {};
+}
+
 } // namespace
 
 struct FluidSynthOutput::Engine {
+    std::string soundFont;                // the file the loader loads
     fluid_settings_t* settings = nullptr; // the loader's, then only read
     PcmStream stream;                     // only with Sound::ThroughAudioDriver
     std::thread loader;                   // makes the synthesizer ready, then ends
@@ -117,9 +144,24 @@ void FluidSynthOutput::Engine::Load(bool soon) {
         fluid_settings_setint(settings, "synth.lock-memory", 0);
         made = new_fluid_synth(settings);
     }
-    if (made && fluid_synth_sfload(made, kSoundFont, 1) == FLUID_FAILED) {
-        delete_fluid_synth(made);
-        made = nullptr;
+    if (made) {
+        // A file that is there but does not load would leave the music silent without a word.
+        // One that is no SoundFont at all is not handed to FluidSynth, whose fallback loader
+        // would fill stderr with its own complaints.
+        std::string why = SoundFontHeaderFault(soundFont);
+        TakeSynthesizerError(); // what an earlier load on this thread left
+        if (why.empty() && fluid_synth_sfload(made, soundFont.c_str(), 1) == FLUID_FAILED) {
+            why = TakeSynthesizerError();
+            if (why.empty())
+                why = "FluidSynth refused it";
+        }
+        if (!why.empty()) {
+            std::fprintf(stderr,
+                         "%s: the SoundFont %s does not load (%s): the music stays silent\n",
+                         GetProgramInfo().command.c_str(), soundFont.c_str(), why.c_str());
+            delete_fluid_synth(made);
+            made = nullptr;
+        }
     }
     std::lock_guard lock(mutex);
     synth = made;
@@ -182,7 +224,8 @@ void FluidSynthOutput::Engine::Apply(DWORD message) {
     }
 }
 
-FluidSynthOutput::FluidSynthOutput(Sound sound) : m_sound(sound) {}
+FluidSynthOutput::FluidSynthOutput(Sound sound, std::string soundFont)
+    : m_sound(sound), m_soundFont(soundFont.empty() ? kSoundFont : std::move(soundFont)) {}
 
 FluidSynthOutput::~FluidSynthOutput() = default;
 
@@ -203,6 +246,7 @@ bool FluidSynthOutput::Open() {
         return true;
     QuietSoundLibraries();
     auto engine = std::make_unique<Engine>();
+    engine->soundFont = m_soundFont;
     const bool play = m_sound == Sound::ThroughAudioDriver;
     if (play && !engine->stream.Open(kSampleRate, kLatencyMs))
         return false;

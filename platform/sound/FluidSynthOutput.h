@@ -12,6 +12,7 @@
 #include "platform/sound/MidiOutDevice.h"
 
 #include <memory>
+#include <string>
 
 class FluidSynthOutput : public MidiOutDevice {
 public:
@@ -20,7 +21,8 @@ public:
         IntoBuffer,         // no sound output: Render() pulls the samples
     };
 
-    explicit FluidSynthOutput(Sound sound = Sound::ThroughAudioDriver);
+    // soundFont: the file to load, empty for the system's TimGM6mb.
+    explicit FluidSynthOutput(Sound sound = Sound::ThroughAudioDriver, std::string soundFont = {});
     ~FluidSynthOutput() override;
 
     // Any thread. Whether the SoundFont is there to be loaded.
@@ -40,5 +42,6 @@ public:
 private:
     struct Engine;
     const Sound m_sound;
+    const std::string m_soundFont;
     std::unique_ptr<Engine> m_engine;
 };

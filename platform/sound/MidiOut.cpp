@@ -34,6 +34,7 @@ struct Listing {
     std::optional<DeviceList> testDevices; // guarded by mutex
     std::optional<DeviceList> devices;     // guarded by mutex: the last listing
     bool chosen = false;                   // guarded by mutex: the choice picked device 0
+    bool silence = false;                  // guarded by mutex: the choice was "none"
 };
 
 Listing& TheListing() {
@@ -77,7 +78,8 @@ void List(Listing& listing) {
     const CString& variable = GetProgramInfo().midiDeviceVariable;
     const char* setting = variable.IsEmpty() ? nullptr : std::getenv(variable.c_str());
     const std::string choice = setting ? setting : "";
-    if (choice == "none") {
+    listing.silence = choice == "none";
+    if (listing.silence) {
         listing.devices.emplace();
         return;
     }
@@ -96,6 +98,12 @@ void List(Listing& listing) {
 }
 
 } // namespace
+
+bool MidiOutSilenceChosen() {
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    return listing.silence;
+}
 
 UINT midiOutGetNumDevs() {
     Listing& listing = TheListing();

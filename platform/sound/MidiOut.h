@@ -36,6 +36,9 @@ using HMIDIOUT = MidiOutHandle*;
 
 // Main thread. Lists the outputs anew and returns how many there are.
 UINT midiOutGetNumDevs();
+// Main thread. Whether the last listing had no device because the user asked for none ("none"),
+// so that there is nothing to tell.
+bool MidiOutSilenceChosen();
 // Main thread. Opens device deviceId of the last listing (listing first if there was none);
 // *midiOut is set on MMSYSERR_NOERROR and left alone otherwise. Only CALLBACK_NULL is taken.
 MMRESULT midiOutOpen(HMIDIOUT* midiOut, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,

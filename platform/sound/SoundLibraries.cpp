@@ -7,10 +7,17 @@
 #include <fluidsynth.h>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+thread_local std::string t_synthesizerError;
+
+void KeepSynthesizerError(int, const char* message, void*) {
+    t_synthesizerError = message ? message : "";
+}
 
 } // namespace
 
@@ -19,6 +26,11 @@ void QuietSoundLibraries() {
     std::call_once(once, [] {
         snd_lib_error_set_handler(IgnoreAlsaError);
         for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-            fluid_set_log_function(level, nullptr, nullptr);
+            fluid_set_log_function(level, level <= FLUID_ERR ? KeepSynthesizerError : nullptr,
+                                   nullptr);
     });
+}
+
+std::string TakeSynthesizerError() {
+    return std::exchange(t_synthesizerError, std::string());
 }

@@ -4,6 +4,11 @@
 #pragma once
 // Platform-internal: what the sound libraries share.
 
+#include <string>
+
 // Any thread, before a sound library is first used. Silences the libraries' own messages on
 // stderr (ALSA's, FluidSynth's): the program says itself, once, why it plays no music.
 void QuietSoundLibraries();
+// Any thread. The last error FluidSynth reported on the calling thread since the last call, or
+// an empty string; it is kept for the program to say, not printed.
+std::string TakeSynthesizerError();

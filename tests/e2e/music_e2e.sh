@@ -39,8 +39,9 @@ unset SKELVOR_MIDI_DEVICE
 socket=$work/run/native
 failures=0
 
-# 1. No way to make sound: the program starts, keeps running and says why once.
-check_silent() { # LABEL EXPECTED-TEXT-or-ANY
+# 1. No way to make sound: the program starts, keeps running and says why once; silence that was
+# asked for is told nothing.
+check_silent() { # LABEL EXPECTED-TEXT-or-ANY-or-NOTHING
     local label=$1 expected=$2
     timeout 3 "$program" >"$work/out" 2>"$work/err"
     local rc=$?
@@ -48,7 +49,9 @@ check_silent() { # LABEL EXPECTED-TEXT-or-ANY
     lines=$(grep -c -E '^(No MIDI output devices|Wan.t open MIDI output device)$' "$work/err")
     if [ "$rc" -ne 124 ]; then
         echo "FAIL $label: the program ended on its own (exit $rc)"; cat "$work/err"; failures=$((failures + 1))
-    elif [ "$expected" != ANY ] && [ "$(grep -c -x "$expected" "$work/err")" -ne 1 ]; then
+    elif [ "$expected" = NOTHING ] && [ "$lines" -ne 0 ]; then
+        echo "FAIL $label: expected nothing said"; cat "$work/err"; failures=$((failures + 1))
+    elif [ "$expected" != ANY ] && [ "$expected" != NOTHING ] && [ "$(grep -c -x "$expected" "$work/err")" -ne 1 ]; then
         echo "FAIL $label: expected \"$expected\" once on stderr"; cat "$work/err"; failures=$((failures + 1))
     elif [ "$lines" -gt 1 ]; then
         echo "FAIL $label: told more than once"; cat "$work/err"; failures=$((failures + 1))
@@ -56,7 +59,8 @@ check_silent() { # LABEL EXPECTED-TEXT-or-ANY
         echo "ok   $label"
     fi
 }
-SKELVOR_MIDI_DEVICE=none check_silent "silent with SKELVOR_MIDI_DEVICE=none" "No MIDI output devices"
+SKELVOR_MIDI_DEVICE=none check_silent "silent with SKELVOR_MIDI_DEVICE=none" NOTHING
+SKELVOR_MIDI_DEVICE="no such output" check_silent "a choice that matches no output" "No MIDI output devices"
 # Without a sound server the built-in synthesizer cannot play; a sequencer port may still open.
 PULSE_SERVER=unix:$work/run/absent check_silent "runs on without a sound server" ANY
 
