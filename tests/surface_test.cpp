@@ -85,6 +85,34 @@ TEST(WindowSurfaceTest, PaintCopiesEveryRowOfTheRectangleAndNothingElse) {
     }
 }
 
+// On a device of two or three device pixels to a pixel, each pixel arrives as a block of its own
+// colour, at the rectangle's place and nowhere else.
+TEST(WindowSurfaceTest, PaintAtAWholeScaleGivesEachPixelABlock) {
+    WindowSurface surface;
+    surface.Resize(300, 60); // bands of 13 rows, the last one short
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 300; x += 3)
+            surface.FillSolidRect(CRect(x, y, x + 3, y + 1),
+                                  RGB(BYTE(x), BYTE(y * 4), BYTE(x + y)));
+    const QRect painted(7, 3, 290, 50);
+    for (const int scale : {2, 3}) {
+        QImage target(310 * scale, 60 * scale, QImage::Format_RGB32);
+        target.setDevicePixelRatio(scale);
+        target.fill(Qt::black);
+        {
+            QPainter painter(&target);
+            surface.Paint(painter, painted);
+        }
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint at(x / scale, y / scale);
+                const COLORREF want = painted.contains(at) ? surface.GetPixel(at.x(), at.y()) : 0;
+                ASSERT_EQ(DeviceContext::FromRgb(target.pixel(x, y)), want)
+                    << x << "," << y << " at scale " << scale;
+            }
+    }
+}
+
 TEST(WindowSurfaceTest, ManyFlushesFromManyThreadsMakeOnePresentRequest) {
     WindowSurface surface;
     surface.Resize(100, 100);
@@ -107,7 +135,7 @@ TEST(WindowSurfaceTest, ManyFlushesFromManyThreadsMakeOnePresentRequest) {
     EXPECT_FALSE(changed.contains(QPoint(99, 99)));
     // While the present goes on, flushes ask for nothing; once a present found nothing changed
     // and ended, the next flush with something drawn asks again, and one with nothing does not.
-    surface.FillSolidRect(CRect(0, 0, 1, 1), kBlue);
+    surface.FillSolidRect(CRect(0, 0, 1, 1), kWhite);
     surface.Flush();
     EXPECT_EQ(requests.load(), 1);
     EXPECT_FALSE(surface.EndPresenting()) << "a change came in: the present goes on";
@@ -145,10 +173,61 @@ TEST(WindowSurfaceTest, ChangesPastTheKeptRectanglesAreStillCovered) {
     surface.TakeChanged();
     for (int x = 0; x < 200; x += 4)
         surface.FillSolidRect(CRect(x, x % 10, x + 1, x % 10 + 1), kBlue);
+    surface.Flush();
     const QRegion changed = surface.TakeChanged();
     for (int x = 0; x < 200; x += 4)
         EXPECT_TRUE(changed.contains(QPoint(x, x % 10))) << x;
-    EXPECT_FALSE(changed.contains(QPoint(1, 0)));
+    EXPECT_FALSE(changed.contains(QPoint(199, 9)));
+}
+
+// A flush asks for a present only when its fills left a pixel other than it was at the last
+// flush: a dot erased and painted again in its place changes nothing on the screen.
+TEST(WindowSurfaceTest, AFlushThatChangedNoPixelAsksForNoPresent) {
+    struct Fill {
+        CRect rect;
+        COLORREF color;
+    };
+    const struct {
+        const char* name;
+        std::vector<Fill> fills;
+        QRegion changed; // what the present must repaint at least; empty for no present
+    } cases[] = {
+        {"erased and painted again in place", {{{4, 4, 6, 6}, kWhite}, {{4, 4, 6, 6}, kBlue}}, {}},
+        {"painted in its own colour", {{{4, 4, 6, 6}, kBlue}}, {}},
+        {"moved by a step",
+         {{{4, 4, 6, 6}, kWhite}, {{6, 6, 8, 8}, kBlue}},
+         QRegion(4, 4, 2, 2) + QRegion(6, 6, 2, 2)},
+        {"erased, then a larger fill over it", // the dot's place is as before, around it not
+         {{{4, 4, 6, 6}, kWhite}, {{4, 4, 8, 8}, kBlue}},
+         QRegion(4, 4, 4, 4)},
+        {"too large to keep, in its own colour", {{{0, 0, 20, 20}, kWhite}}, QRegion(0, 0, 20, 20)},
+        {"past the kept fills",
+         {{{0, 0, 1, 1}, kWhite},
+          {{1, 0, 2, 1}, kWhite},
+          {{2, 0, 3, 1}, kWhite},
+          {{3, 0, 4, 1}, kWhite},
+          {{9, 9, 10, 10}, kBlue}},
+         QRegion(9, 9, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        WindowSurface surface;
+        surface.Resize(20, 20);
+        surface.FillSolidRect(CRect(4, 4, 6, 6), kBlue);
+        surface.Flush();
+        surface.TakeChanged();
+        surface.EndPresenting();
+        int requests = 0;
+        surface.SetPresentRequest([&] { ++requests; });
+        for (const Fill& fill : c.fills)
+            surface.FillSolidRect(fill.rect, fill.color);
+        surface.Flush();
+        const QRegion changed = surface.TakeChanged();
+        EXPECT_EQ(requests, c.changed.isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(changed & c.changed, c.changed) << c.name;
+        if (c.changed.isEmpty()) {
+            EXPECT_TRUE(changed.isEmpty()) << c.name;
+        }
+    }
 }
 
 class ViewSurfaceTest : public GameFixture {};

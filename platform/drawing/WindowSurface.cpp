@@ -5,9 +5,12 @@
 
 #include "platform/kernel/Kernel.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -44,12 +47,12 @@ void WindowSurface::FillSolidRect(const CRect& rect, COLORREF color) {
     const QRect r = QRect(rect.left, rect.top, rect.Width(), rect.Height()) & m_image.rect();
     if (r.isEmpty())
         return;
+    KeepBeforeFill(r);
     const QRgb pixel = ToRgb(color);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
         std::fill(line + r.left(), line + r.right() + 1, pixel);
     }
-    MarkChanged(r);
 }
 
 QImage WindowSurface::Read(const QRect& rect) const {
@@ -102,6 +105,48 @@ void WindowSurface::MarkChanged(const QRect& rect) {
 void WindowSurface::MarkAllChanged() {
     m_changed[0] = m_image.rect();
     m_changedCount = 1;
+    m_keptFillCount = 0;
+    m_keptCount = 0;
+}
+
+void WindowSurface::KeepBeforeFill(const QRect& rect) {
+    // Inside a fill kept already, the pixels as of the last flush are known; what this fill
+    // finds there is only what an earlier fill of this flush left.
+    for (std::size_t i = 0; i < m_keptFillCount; ++i) {
+        if (m_keptFills[i].rect.contains(rect))
+            return;
+    }
+    const auto pixels = std::size_t(rect.width()) * std::size_t(rect.height());
+    if (m_keptFillCount == kKeptFills || pixels > kKeptPixels - m_keptCount) {
+        MarkChanged(rect);
+        return;
+    }
+    m_keptFills[m_keptFillCount++] = {rect, m_keptCount};
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        m_keptCount = std::size_t(std::copy(line + rect.left(), line + rect.right() + 1,
+                                            m_kept.begin() + std::ptrdiff_t(m_keptCount)) -
+                                  m_kept.begin());
+    }
+}
+
+void WindowSurface::MarkChangedFills() {
+    // A pixel's first kept fill holds what it was at the last flush, and that fill is marked
+    // whenever the pixel differs now; a later fill over it may be marked needlessly, never
+    // missed.
+    for (std::size_t i = 0; i < m_keptFillCount; ++i) {
+        const KeptFill& fill = m_keptFills[i];
+        const QRgb* kept = m_kept.data() + fill.first;
+        for (int y = fill.rect.top(); y <= fill.rect.bottom(); ++y, kept += fill.rect.width()) {
+            const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+            if (!std::equal(kept, kept + fill.rect.width(), line + fill.rect.left())) {
+                MarkChanged(fill.rect);
+                break;
+            }
+        }
+    }
+    m_keptFillCount = 0;
+    m_keptCount = 0;
 }
 
 void WindowSurface::RequestPresent(void* surface) {
@@ -113,6 +158,7 @@ void WindowSurface::RequestPresent(void* surface) {
 void WindowSurface::Flush() {
     {
         std::lock_guard lock(m_bufferMutex);
+        MarkChangedFills();
         if (!m_hasUnflushed)
             return;
         m_hasUnflushed = false;
@@ -177,24 +223,87 @@ bool WindowSurface::EndPresenting() {
     return m_presentPending.exchange(true, std::memory_order_acq_rel);
 }
 
+namespace {
+
+// Where a painter's pixels can be written straight: an image of 32-bit pixels that the painter
+// maps onto with a whole scale and a shift of whole device pixels. The toolkit would only copy
+// the surface's opaque pixels there, a block of scale × scale for each.
+struct DirectTarget {
+    QImage* image = nullptr;
+    int scale = 1;
+    QPoint shift;
+    QPoint Map(QPoint p) const { return p * scale + shift; }
+};
+
+DirectTarget DirectTargetOf(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() ||
+        painter.opacity() != 1.0)
+        return {};
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const QTransform t = painter.deviceTransform();
+    const qreal scale = t.m11();
+    if (t.type() > QTransform::TxScale || t.m22() != scale || scale < 1 || scale > 8 ||
+        scale != std::floor(scale) || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return {};
+    return {image, int(scale), QPoint(int(t.dx()), int(t.dy()))};
+}
+
+} // namespace
+
 void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
     // The pixels are copied out under the buffer lock a band at a time and painted with it let
     // go: a drawing step that needs the lock meanwhile waits for one band's copy, never for the
-    // toolkit's painting.
+    // toolkit's painting. Where the painter's own pixels can be written, a band goes there
+    // straight, blown up to blocks on a HiDPI screen; the toolkit's scaling would cost more and
+    // start threads of its own for the same crisp blocks.
     if (rect.isEmpty())
         return;
+    const DirectTarget direct = DirectTargetOf(painter);
     const int rows = std::max(1, int(kPaintBandBytes / (std::size_t(rect.width()) * sizeof(QRgb))));
     if (m_paintBand.width() < rect.width() || m_paintBand.height() < rows)
         m_paintBand = QImage(std::max(m_paintBand.width(), rect.width()),
                              std::max(m_paintBand.height(), rows), QImage::Format_RGB32);
     for (int top = rect.top(); top <= rect.bottom(); top += rows) {
         const QRect band(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top));
+        if (direct.image && direct.scale == 1) {
+            std::lock_guard lock(m_bufferMutex);
+            CopyPixels(m_image, band, *direct.image, direct.Map(band.topLeft()));
+            continue;
+        }
         QRect copied;
         {
             std::lock_guard lock(m_bufferMutex);
             copied = CopyPixels(m_image, band, m_paintBand, QPoint(0, 0));
         }
-        if (!copied.isEmpty())
-            painter.drawImage(band.topLeft() + copied.topLeft(), m_paintBand, copied);
+        if (copied.isEmpty())
+            continue;
+        const QPoint at = band.topLeft() + copied.topLeft();
+        if (!direct.image || !BlowUp(copied, *direct.image, direct.Map(at), direct.scale))
+            painter.drawImage(at, m_paintBand, copied);
     }
+}
+
+bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) const {
+    const int width = from.width() * scale;
+    if (!target.rect().contains(QRect(at, QSize(width, from.height() * scale))))
+        return false;
+    const qsizetype stride = target.bytesPerLine();
+    uchar* bits = target.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4;
+    for (int y = 0; y < from.height(); ++y) {
+        const auto* in =
+            reinterpret_cast<const QRgb*>(m_paintBand.constScanLine(from.top() + y)) + from.left();
+        uchar* first = bits + qsizetype(y) * scale * stride;
+        auto* out = reinterpret_cast<QRgb*>(first);
+        for (int x = 0; x < from.width(); ++x, out += scale)
+            std::fill_n(out, scale, in[x]);
+        for (int copy = 1; copy < scale; ++copy)
+            std::memcpy(first + copy * stride, first, std::size_t(width) * sizeof(QRgb));
+    }
+    return true;
 }

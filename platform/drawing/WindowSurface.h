@@ -41,8 +41,8 @@ public:
     // flushing thread once it holds no critical section; it must only queue work for the main
     // thread.
     void SetPresentRequest(std::function<void()> request) { m_presentRequest = std::move(request); }
-    // Main thread: the region changed since the last call. The present stays under way, and
-    // flushes ask for none, until EndPresenting.
+    // Main thread: the region that flushes changed since the last call. The present stays under
+    // way, and flushes ask for none, until EndPresenting.
     QRegion TakeChanged();
     // Main thread, when a present found nothing changed: no present is under way any more, so
     // that the next flush asks for one. False if changes came in meanwhile and the present goes
@@ -58,18 +58,38 @@ private:
     // Rectangles changed since the last TakeChanged: a fixed list, so that marking one never
     // allocates; past its end the last one grows to cover the rest.
     static constexpr std::size_t kChangedRects = 32;
+    // Small fills since the last flush, each with the pixels it found, so that a flush can tell
+    // whether they changed anything (a dot erased and painted again in its place does not).
+    // Larger fills, and those past the list, count as changes at once.
+    static constexpr std::size_t kKeptFills = 4;
+    static constexpr std::size_t kKeptPixels = 64;
+    struct KeptFill {
+        QRect rect;
+        std::size_t first = 0; // where its pixels start in m_kept
+    };
     // What Paint copies out under the buffer lock at a time: a microsecond or two.
     static constexpr std::size_t kPaintBandBytes = 16 * 1024;
 
+    // Main thread: the pixels of from in m_paintBand onto target at, each a scale × scale block;
+    // false, and nothing written, where they would not all fit.
+    bool BlowUp(const QRect& from, QImage& target, QPoint at, int scale) const;
     void MarkChanged(const QRect& rect); // with m_bufferMutex held
     void MarkAllChanged();               // with m_bufferMutex held
+    // With m_bufferMutex held, before rect is filled: keeps its pixels, or marks it changed.
+    void KeepBeforeFill(const QRect& rect);
+    // With m_bufferMutex held: marks the kept fills whose pixels differ from those they found.
+    void MarkChangedFills();
     static void RequestPresent(void* surface);
 
     mutable std::mutex m_bufferMutex;
-    QImage m_image;                             // guarded by m_bufferMutex
-    std::array<QRect, kChangedRects> m_changed; // guarded by m_bufferMutex
-    std::size_t m_changedCount = 0;             // guarded by m_bufferMutex
-    bool m_hasUnflushed = false;                // guarded by m_bufferMutex
+    QImage m_image;                               // guarded by m_bufferMutex
+    std::array<QRect, kChangedRects> m_changed;   // guarded by m_bufferMutex
+    std::size_t m_changedCount = 0;               // guarded by m_bufferMutex
+    bool m_hasUnflushed = false;                  // guarded by m_bufferMutex
+    std::array<KeptFill, kKeptFills> m_keptFills; // guarded by m_bufferMutex
+    std::size_t m_keptFillCount = 0;              // guarded by m_bufferMutex
+    std::array<QRgb, kKeptPixels> m_kept{};       // guarded by m_bufferMutex
+    std::size_t m_keptCount = 0;                  // guarded by m_bufferMutex
     const COLORREF m_background = 0xFFFFFF;
     std::atomic<bool> m_presentPending{false};
     // Where m_image's pixels lie, for Prefetch, which takes no lock; written under
