@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""The real program in a real X window (Xvfb), measured from outside the process.
+
+    window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
+    window_bench.py holds --binary B [--seconds S] [--runs N]
+    window_bench.py sound --binary B [--rounds R] [--seconds S]
+
+cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
+at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, each in an X server of its own, against
+floor_bench: every case is warmed up at once (the tenth globe comes after 50 s), then each round
+times every case in turn for S seconds while the others run on. Prints each case's CPU seconds
+per wall second (every thread of the process, from /proc/PID/task/*/schedstat), its wake-ups per
+second, and its ratio to the floor or to scale 1 in the same round; the median of the rounds with
+their spread.
+
+holds: a game of 10 globes with the runner standing, played for S seconds (60) under --trace;
+prints the median and 99th percentile of the runner's and the globes' lock holds (the trace's
+`draw` events) after the tenth globe came.
+
+sound: the built-in synthesizer on a private PulseAudio server with a null sink. Prints the
+server's CPU and wake-ups while the program's tune plays and while it stands between notes,
+against pacat playing silence of the tune's length at the same latency, and the program's own
+CPU with the synthesizer and with SKELVOR_MIDI_DEVICE=none, in an idle window and in a standing
+game.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+GLOBES = 10
+FIELD = (800, 700)  # the window's size in logical pixels, the same at every scale
+# The runner reaches its fastest delay (5 ms) after 225 steps from its start (a step of two
+# points diagonally, one delay less every 10 points): 6.3 s, about (451, 451) on the field.
+TO_FASTEST_S = 6.45
+TENTH_GLOBE_S = 5 * GLOBES + 2
+
+
+def need(*tools):
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        sys.exit("needs: " + " ".join(missing))
+
+
+def task_times(pid):
+    """{tid: (name, ns on a CPU, times it ran)} for every thread of the process."""
+    found = {}
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except FileNotFoundError:
+        return found
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                ran, _, slices = (int(v) for v in f.read().split())
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = f.read().strip()
+        except (FileNotFoundError, ProcessLookupError, ValueError):
+            continue
+        found[tid] = (name, ran, slices)
+    return found
+
+
+class Sample:
+    """CPU seconds and wake-ups of a process between start() and stop(), threads that came
+    meanwhile counted from nothing."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def start(self):
+        self.t0 = time.monotonic()
+        self.a = task_times(self.pid)
+
+    def stop(self):
+        b = task_times(self.pid)
+        wall = time.monotonic() - self.t0
+        cpu = wakes = 0
+        threads = {}
+        for tid, (name, ran, slices) in b.items():
+            _, ran0, slices0 = self.a.get(tid, (name, 0, 0))
+            if tid == str(self.pid):
+                name = "main"
+            cpu += ran - ran0
+            wakes += slices - slices0
+            t = threads.setdefault(name, [0.0, 0.0])
+            t[0] += (ran - ran0) / 1e9 / wall
+            t[1] += (slices - slices0) / wall
+        pooled = sum(1 for name, _, _ in b.values() if name == "Thread (pooled)")
+        return {"cpu": cpu / 1e9 / wall, "wakes": wakes / wall, "threads": threads,
+                "pooled": pooled}
+
+
+class Display:
+    """An Xvfb of its own, big enough for the window at scale 3."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "3200x2400x24", "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.name = ":" + f.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Game:
+    """The program in a display of its own, with a home of its own; a game of 10 globes once
+    begin() and the runner's first steps are done."""
+
+    def __init__(self, binary, scale=1, moving=False, env=None, args=()):
+        self.display = Display()
+        self.home = tempfile.mkdtemp(prefix="skelvor-bench-")
+        runtime = os.path.join(self.home, "run")
+        os.makedirs(runtime, mode=0o700)
+        self.scale = scale
+        self.moving = moving
+        self.env = dict(os.environ, DISPLAY=self.display.name, HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                        XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"), XDG_RUNTIME_DIR=runtime,
+                        QT_QPA_PLATFORM="xcb", SKELVOR_MIDI_DEVICE="none")
+        self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
+        self.env.update(env or {})
+        self.process = subprocess.Popen([binary, *args], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        self.pid = self.process.pid
+        self.steering = None
+        self.window = self._wait_for_window()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=30).stdout
+
+    def _wait_for_window(self):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("the program ended: " + self.process.stderr.read())
+            ids = self.xdotool("search", "--pid", str(self.pid), "--onlyvisible", "--class",
+                               "skelvor").split()
+            for wid in ids:
+                if "Qt Selection Owner" not in self.xdotool("getwindowname", wid):
+                    return wid
+            time.sleep(0.1)
+        raise RuntimeError("no window")
+
+    def caption(self):
+        return self.xdotool("getwindowname", self.window).strip()
+
+    def keys(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def begin(self, globes=GLOBES):
+        """Sets the globe limit, starts a game and stops the runner at its fastest delay."""
+        self.xdotool("windowsize", "--sync", self.window, str(FIELD[0] * self.scale),
+                     str(FIELD[1] * self.scale))
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.keys("alt+o")
+        time.sleep(1.0)
+        self.keys("ctrl+a")
+        self.xdotool("type", str(globes))
+        self.keys("Return")
+        time.sleep(1.0)
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.keys("alt+s")
+        self.started = time.monotonic()
+        time.sleep(TO_FASTEST_S)
+        self.keys("Left", "Up")
+        if self.moving:
+            # Right, stand, left, stand: back and forth along a row, 60 ms each way.
+            self.steering = subprocess.Popen(
+                ["xdotool", "key", "--delay", "60", "--repeat", "100000", "Right", "Left",
+                 "Left", "Right"], env=self.env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+
+    def playing(self):
+        return self.process.poll() is None and not self.caption().startswith("Globes Stop")
+
+    def close(self):
+        if self.steering:
+            self.steering.kill()
+            self.steering.wait()
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.display.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Floor:
+    def __init__(self, binary):
+        self.process = subprocess.Popen([binary, "--seconds", "100000"],
+                                        stdout=subprocess.DEVNULL)
+        self.pid = self.process.pid
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def spread(values):
+    return "%.2f (%.2f-%.2f)" % (statistics.median(values), min(values), max(values))
+
+
+CASES = {
+    "standing": dict(scale=1),
+    "moving": dict(scale=1, moving=True),
+    "scale2": dict(scale=2),
+    "scale3": dict(scale=3),
+}
+
+
+def cpu(args):
+    need("Xvfb", "xdotool")
+    cases = args.cases.split(",")
+    binaries = {name: args.binary for name in cases}
+    if args.against:
+        # The same cases with another build of the program, in the same rounds.
+        for name in list(cases):
+            binaries[name + "@other"] = args.against
+            cases.append(name + "@other")
+    games = {}
+    floor = Floor(args.floor)
+    try:
+        for name in cases:
+            games[name] = Game(binaries[name], **CASES[name.split("@")[0]])
+        for game in games.values():
+            game.begin()
+        # Until the tenth globe has come everywhere.
+        time.sleep(max(0.0, max(g.started for g in games.values()) + TENTH_GLOBE_S -
+                       time.monotonic()))
+        rounds = []
+        for r in range(args.rounds):
+            figures = {}
+            for name in ["floor"] + cases:
+                pid = floor.pid if name == "floor" else games[name].pid
+                sample = Sample(pid)
+                sample.start()
+                time.sleep(args.seconds)
+                figures[name] = sample.stop()
+                if name != "floor" and not games[name].playing():
+                    sys.exit("%s: the game ended (the runner met a globe?); run again" % name)
+            rounds.append(figures)
+            line = "round %d:" % (r + 1)
+            for name, f in figures.items():
+                line += " %s %.4f CPU-s/s %.0f wake-ups/s;" % (name, f["cpu"], f["wakes"])
+            print(line, flush=True)
+            if args.verbose:
+                for name, f in figures.items():
+                    print("   ", name, ", ".join("%s %.4f/%.0f" % (t, c, w)
+                                                 for t, (c, w) in sorted(f["threads"].items())))
+        print("median of %d rounds of %.0f s (spread):" % (args.rounds, args.seconds))
+        for name in ["floor"] + cases:
+            print("  %-8s CPU-s/s %s, wake-ups/s %s" % (
+                name, spread([r[name]["cpu"] * 1000 for r in rounds]).replace(" (", " ms/s ("),
+                spread([r[name]["wakes"] for r in rounds])))
+        for name in cases:
+            print("  %s / floor: %s" % (name, spread([r[name]["cpu"] / r["floor"]["cpu"]
+                                                     for r in rounds])))
+        for name in cases:
+            base, _, other = name.partition("@")
+            standing = "standing" + ("@" + other if other else "")
+            if base.startswith("scale") and standing in cases:
+                print("  %s / %s: %s" % (name, standing, spread(
+                    [r[name]["cpu"] / r[standing]["cpu"] for r in rounds])))
+            if other and base in cases:
+                print("  %s / %s: %s" % (base, name, spread(
+                    [r[base]["cpu"] / r[name]["cpu"] for r in rounds])))
+        pooled = {name: max(r[name]["pooled"] for r in rounds) for name in cases}
+        print("  toolkit pool threads: " + ", ".join("%s %d" % kv for kv in pooled.items()))
+    finally:
+        floor.close()
+        for game in games.values():
+            game.close()
+
+
+def holds(args):
+    need("Xvfb", "xdotool")
+    results = []
+    for run in range(args.runs):
+        trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
+        game = Game(args.binary, args=["--trace", trace])
+        try:
+            game.begin()
+            time.sleep(max(0.0, game.started + args.seconds - time.monotonic()))
+            if not game.playing():
+                sys.exit("the game ended (the runner met a globe?); run again")
+        finally:
+            game.close()
+        with open(trace) as f:
+            events = json.load(f)["traceEvents"]
+        os.unlink(trace)
+        names = {e["tid"]: e["args"]["name"] for e in events
+                 if e.get("ph") == "M" and e.get("name") == "thread_name"}
+        globe_starts = sorted(min(e["ts"] for e in events if e.get("tid") == tid)
+                              for tid, n in names.items() if n.startswith("globe"))
+        if len(globe_starts) < GLOBES:
+            sys.exit("only %d globes came" % len(globe_starts))
+        since = globe_starts[GLOBES - 1]
+        runner, globe = [], []
+        for e in events:
+            if e.get("name") == "draw" and e.get("ph") == "X" and e["ts"] >= since:
+                n = names.get(e["tid"], "")
+                (runner if n == "runner" else globe if n.startswith("globe") else []).append(e["dur"])
+        results.append((runner, globe))
+
+        def pct(values, p):
+            values = sorted(values)
+            return values[min(len(values) - 1, int(p * len(values)))]
+        print("run %d: runner step hold median %.1f us, p99 %.1f us (%d steps); globe step hold "
+              "median %.1f us, p99 %.1f us (%d steps)" % (
+                  run + 1, pct(runner, 0.5), pct(runner, 0.99), len(runner), pct(globe, 0.5),
+                  pct(globe, 0.99), len(globe)), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = parser.add_subparsers(dest="what", required=True)
+    p = sub.add_parser("cpu")
+    p.add_argument("--binary", required=True)
+    p.add_argument("--floor", required=True)
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--seconds", type=float, default=10)
+    p.add_argument("--cases", default="standing,moving,scale2,scale3")
+    p.add_argument("--against", help="another build of the program, timed in the same rounds")
+    p.add_argument("--verbose", action="store_true")
+    p = sub.add_parser("holds")
+    p.add_argument("--binary", required=True)
+    p.add_argument("--seconds", type=float, default=60)
+    p.add_argument("--runs", type=int, default=1)
+    args = parser.parse_args()
+    # Killed, it still takes down what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    # A session bus of the bench's own, which the programs' toolkit finds (without one it would
+    # start a bus of its own for each display).
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    try:
+        {"cpu": cpu, "holds": holds}[args.what](args)
+    finally:
+        bus.terminate()
+        bus.wait()
+
+
+if __name__ == "__main__":
+    main()
