@@ -6,6 +6,16 @@
 include(GNUInstallDirs)
 
 set(res ${PROJECT_SOURCE_DIR}/res)
+
+# What a packager says about where the package comes from. Nothing here is invented: an address
+# or link that is not set is left out of the package and the metadata, and the maintainer's
+# default names no one's address (.invalid is the domain reserved for that).
+set(SKELVOR_MAINTAINER "Skelvor developers <nobody@skelvor.invalid>" CACHE STRING
+    "The package's maintainer, as \"Name <address>\" (control file and changelog)")
+set(SKELVOR_HOMEPAGE "" CACHE STRING "The project's home page (control Homepage:, metainfo)")
+set(SKELVOR_BUGTRACKER "" CACHE STRING "Where to report bugs (metainfo)")
+set(SKELVOR_SCREENSHOT_URL "" CACHE STRING
+    "The address of a screenshot of a game, a PNG as docs/screenshot.png (metainfo)")
 # The desktop entry names the installed binary by its full path: a session's PATH need not hold
 # the games folder (root's does not), and the run-time registration recognises the entry by it.
 file(READ ${res}/skelvor.desktop entry)
@@ -19,17 +29,41 @@ foreach(size 16 24 32 48 64 128 256)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes
         RENAME application-x-skelvor.png)
 endforeach()
-install(FILES ${res}/org.tolvane.skelvor.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The metainfo gets the links that are set, where AppStream places them.
+file(READ ${res}/org.tolvane.skelvor.metainfo.xml metainfo)
+set(links "")
+if(SKELVOR_HOMEPAGE)
+    string(APPEND links "  <url type=\"homepage\">${SKELVOR_HOMEPAGE}</url>\n")
+endif()
+if(SKELVOR_BUGTRACKER)
+    string(APPEND links "  <url type=\"bugtracker\">${SKELVOR_BUGTRACKER}</url>\n")
+endif()
+if(SKELVOR_SCREENSHOT_URL)
+    string(APPEND links "  <screenshots>
+    <screenshot type=\"default\">
+      <caption>A game: the runner among the turning globes</caption>
+      <image>${SKELVOR_SCREENSHOT_URL}</image>
+    </screenshot>
+  </screenshots>\n")
+endif()
+string(REPLACE "  <launchable " "${links}  <launchable " metainfo "${metainfo}")
+file(WRITE ${PROJECT_BINARY_DIR}/package/org.tolvane.skelvor.metainfo.xml "${metainfo}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${res}/org.tolvane.skelvor.metainfo.xml)
+install(FILES ${PROJECT_BINARY_DIR}/package/org.tolvane.skelvor.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(${res}/changelog ${PROJECT_BINARY_DIR}/package/changelog @ONLY)
 
 # Manual page and changelog compressed as Debian wants them: gzip -9, without name or time stamp.
 find_program(SKELVOR_GZIP gzip REQUIRED)
 set(compressed "")
-foreach(source skelvor.6 changelog)
-    set(output ${PROJECT_BINARY_DIR}/package/${source}.gz)
+foreach(source ${res}/skelvor.6 ${PROJECT_BINARY_DIR}/package/changelog)
+    get_filename_component(name ${source} NAME)
+    set(output ${PROJECT_BINARY_DIR}/package/${name}.gz)
     add_custom_command(OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
-        COMMAND ${SKELVOR_GZIP} -9nc ${res}/${source} > ${output}
-        DEPENDS ${res}/${source}
+        COMMAND ${SKELVOR_GZIP} -9nc ${source} > ${output}
+        DEPENDS ${source}
         VERBATIM)
     list(APPEND compressed ${output})
 endforeach()
@@ -56,7 +90,10 @@ of music loops on a MIDI output. The Options dialog sets the number of globes
 and the scheduling priority of the runner and globe threads, so that their
 effect on a shared display can be watched.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Skelvor developers <skelvor@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SKELVOR_MAINTAINER}")
+if(SKELVOR_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SKELVOR_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

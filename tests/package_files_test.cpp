@@ -3,6 +3,7 @@
 
 // The files that install with the program: valid by the desktop's own tools, and saying the
 // same as the program's run-time registration.
+#include "platform/shell/CCommandLineInfo.h"
 #include "platform/shell/ShellFileTypes.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sys/wait.h>
 
 namespace {
@@ -133,6 +136,45 @@ TEST(PackageFilesTest, FilesNameTheProgramsVersion) {
     EXPECT_NE(ReadFile(kRes / "skelvor.6").find("\n.TH SKELVOR 6 "), std::string::npos);
     EXPECT_NE(ReadFile(kRes / "skelvor.6").find("\"Skelvor " + version + "\""), std::string::npos);
     EXPECT_EQ(ReadFile(kRes / "changelog").rfind("skelvor (" + version + ") ", 0), 0u);
+}
+
+// The options (-x, --xyz) and the program's variables (SKELVOR_...) named in text, the manual
+// page's escapes taken out.
+std::set<std::string> NamedOptions(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+    std::set<std::string> names;
+    const std::regex name(R"((^|[^\w-])(--?[a-z][a-z-]*|SKELVOR_[A-Z_]+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), name);
+         it != std::sregex_iterator(); ++it)
+        names.insert((*it)[2].str());
+    return names;
+}
+
+// The text of a manual page's section, from its .SH line to the next.
+std::string Section(const std::string& page, const std::string& title) {
+    const auto from = page.find("\n.SH " + title + "\n");
+    if (from == std::string::npos)
+        return {};
+    return page.substr(from, page.find("\n.SH ", from + 1) - from);
+}
+
+// Every option and variable that --help names has its place in the manual page, and the manual
+// documents none that --help leaves out; --help names every toolkit option the parse takes.
+TEST(PackageFilesTest, ManualDocumentsWhatHelpNames) {
+    const ToolRun help = Shell(Quoted(SKELVOR_BINARY) + " --help", false);
+    ASSERT_EQ(help.status, 0) << help.output;
+    const std::string page = ReadFile(kRes / "skelvor.6");
+    const std::set<std::string> inHelp = NamedOptions(help.output);
+    EXPECT_GT(inHelp.count("--trace") + inHelp.count("-platform") + inHelp.count("SKELVOR_TRACE"),
+              2u);
+    for (const CString& option : CCommandLineInfo::ToolkitOptionNames())
+        EXPECT_EQ(inHelp.count(option.str()), 1u) << option.str();
+    std::set<std::string> inManual = NamedOptions(Section(page, "OPTIONS"));
+    for (const std::string& name : NamedOptions(Section(page, "ENVIRONMENT")))
+        if (name.rfind("SKELVOR_", 0) == 0)
+            inManual.insert(name);
+    EXPECT_EQ(inHelp, inManual);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 """Installs the Debian package for real and checks it as a desktop would see it: lintian, the
-installed binary, the installed metadata, the desktop entry launched with `gio launch` under
-Xvfb, the menu's entry before and after a build-tree Skelvor registered itself, the MIME lookup
-from the installed files; then removes the package and checks that nothing of it is left.
+installed binary, the installed metadata, the desktop entry and its "busy CPU" action launched
+under Xvfb, the menu's entry before and after a build-tree Skelvor registered itself, the MIME
+lookup from the installed files, and a saved game opened with `gio open` by the build tree's
+registration and by the package's; then removes the package and checks that nothing of it is
+left.
 
 It changes the system: it needs root, and it leaves alone a Skelvor that is already installed
 (unless CI is set). Run it inside `dbus-run-session`."""
@@ -77,8 +79,7 @@ print(Gio.content_type_guess(sys.argv[1], None)[0])
 
 
 def content_types(session, path):
-    """The type GLib gives a .skv file by its name, and the type `gio info` reports for it. GIO
-    calls every empty file text/plain without looking at its name, so the file holds a byte."""
+    """The type GLib gives a .skv file by its name, and the type `gio info` reports for it."""
     out = check(["gio", "info", "-a", "standard::content-type", path], env=session.env)
     m = re.search(r"standard::content-type: (\S+)", out)
     guess = check([sys.executable, "-c", GUESS_QUERY, os.path.basename(path)], env=session.env)
@@ -94,6 +95,38 @@ def skelvor_windows(session):
         if "Qt Selection Owner" not in name and pid.isdigit():
             windows.append((wid, int(pid), name.split("=", 1)[-1].strip().strip('"')))
     return windows
+
+
+# The desktop entry's action, launched as a menu or a dock launches it.
+ACTION_LAUNCH = r"""
+import sys
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).launch_action(sys.argv[2], None)
+"""
+
+
+def started(session, exe):
+    """The pid of the first Skelvor window's process, once one shows, checked to run exe."""
+    windows = wait_for(lambda: skelvor_windows(session), timeout=60, what="a window of " + exe)
+    pid = windows[0][1]
+    assert os.readlink("/proc/%d/exe" % pid) == exe, (os.readlink("/proc/%d/exe" % pid), exe)
+    return pid
+
+
+def end(pid):
+    os.kill(pid, signal.SIGTERM)
+    wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
+             open("/proc/%d/stat" % pid).read().split()[2] == "Z",
+             timeout=30, what="Skelvor %d to end" % pid)
+
+
+def gio_open(session, path):
+    # What it starts keeps the output it inherits: give it none to hold open.
+    opened = subprocess.run(["gio", "open", path], env=session.env, timeout=60,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    assert opened.returncode == 0, opened
 
 
 def lintian(deb):
@@ -140,22 +173,34 @@ def main():
         version = check(["skelvor", "--version"], env=dict(os.environ, PATH=USER_PATH,
                                                           SKELVOR_MIDI_DEVICE="none"))
         assert re.fullmatch(r"Skelvor \d+(\.\d+)+\n", version), repr(version)
-        out = run(["appstreamcli", "validate", "--no-net",
+        # Without --no-net: the metainfo holds no address that would have to be reached.
+        out = run(["appstreamcli", "validate", "--pedantic", "--explain",
                    "/usr/share/metainfo/org.tolvane.skelvor.metainfo.xml"])
         assert out.returncode == 0, out.stdout
+        out = run(["desktop-file-validate", ENTRY])
+        assert out.returncode == 0 and not out.stdout.strip(), out.stdout
+        copyright_file = open("/usr/share/doc/skelvor/copyright").read()
+        assert copyright_file.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                         "copyright-format/1.0/\n"), copyright_file[:100]
+        assert "\nLicense: MIT\n" in copyright_file
         out = run(["man", "--warnings", "6", "skelvor"], env=dict(os.environ, MANWIDTH="80"))
         assert out.returncode == 0 and not out.stderr.strip(), out.stderr
         assert "multithreaded drawing" in out.stdout
 
         with Session(args.out) as s:
             s.env["PATH"] = USER_PATH
+            # GIO calls every empty file text/plain without looking at its name (see the
+            # README), so the file that is opened holds a byte; the empty one is reported.
             skv = os.path.join(s.home, "game.skv")
             with open(skv, "w") as f:
                 f.write("\n")
+            empty = os.path.join(s.home, "saved.skv")
+            open(empty, "w").close()
             # The MIME lookup from the installed files alone: the user's data folder is empty.
             assert not os.path.exists(os.path.join(s.env["XDG_DATA_HOME"], "mime"))
             types = content_types(s, skv)
             assert types == ("application/x-skelvor",) * 2, types
+            print("an empty .skv: by its name %s, by gio info %s" % content_types(s, empty))
             shown = menu(s)
             assert shown["file"] == ENTRY and shown["shown"] == ["skelvor.desktop"], shown
             assert shown["default"] == "skelvor.desktop", shown
@@ -171,6 +216,9 @@ def main():
             finally:
                 build.process.terminate()
                 build.kill()
+            # Its registration opens a saved game with it.
+            gio_open(s, skv)
+            end(started(s, os.path.realpath(args.build_binary)))
 
             # The installed entry launched as a desktop launches it.
             # What it starts keeps the output it inherits: give it none to hold open.
@@ -193,10 +241,33 @@ def main():
                 assert shown["shown"] == ["skelvor.desktop"], shown
                 assert content_types(s, skv) == ("application/x-skelvor",) * 2
             finally:
-                os.kill(pid, 15)
-                wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
-                         open("/proc/%d/stat" % pid).read().split()[2] == "Z",
-                         timeout=30, what="the installed program to end")
+                end(pid)
+
+            # The package's registration opens a saved game with the installed program.
+            gio_open(s, skv)
+            end(started(s, "/usr/games/skelvor"))
+
+            # The action: one CPU for the whole process, and eight busy threads beside the game.
+            launched = subprocess.run([sys.executable, "-c", ACTION_LAUNCH, ENTRY, "busy-cpu"],
+                                      env=s.env, timeout=60, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            assert launched.returncode == 0, launched
+            pid = started(s, "/usr/games/skelvor")
+            try:
+                argv = open("/proc/%d/cmdline" % pid).read().split("\0")
+                assert argv[1:5] == ["--cpus", "0", "--load", "8"], argv
+                tasks = os.listdir("/proc/%d/task" % pid)
+                allowed = {open("/proc/%d/task/%s/status" % (pid, t)).read().split(
+                    "Cpus_allowed_list:")[1].split()[0] for t in tasks}
+                assert allowed == {"0"}, allowed
+                busy = [t for t in tasks
+                        if open("/proc/%d/task/%s/stat" % (pid, t)).read().split()[2] == "R"]
+                names = sorted(open("/proc/%d/task/%s/comm" % (pid, t)).read().strip() for t in tasks)
+                print("the action's process: %d threads, %d runnable, all on CPU 0: %s"
+                      % (len(tasks), len(busy), names))
+                assert len(busy) >= 8, busy
+            finally:
+                end(pid)
     finally:
         check(APT + ["remove", "--purge", PACKAGE], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
