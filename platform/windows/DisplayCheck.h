@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Whether the toolkit will find a display to open a window on. Qt ends the process with an
 // abort when none of its platform plugins can reach one; this looks first, the way the plugins
