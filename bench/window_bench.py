@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Skelvor developers
+# SPDX-License-Identifier: MIT
+
 """The real program in a real X window (Xvfb), measured from outside the process.
 
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
