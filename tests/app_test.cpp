@@ -22,11 +22,9 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -316,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"--load", "2x"}, 2, "", "'2x'"}));
 
 // The toolkit's own texts follow the user's language; without a translation for it they stay
-// English. The file dialog is the toolkit's, its labels made with the translation in place.
+// English. The file dialog's labels are the toolkit's, looked up as the dialog looks them up
+// (a real QFileDialog starts a file-system thread inside Qt, which ThreadSanitizer cannot see).
 TEST(ToolkitTranslations, TheFileDialogSpeaksTheUsersLanguage) {
     EnsureQtApp();
     struct Row {
@@ -330,10 +329,7 @@ TEST(ToolkitTranslations, TheFileDialogSpeaksTheUsersLanguage) {
         {
             ToolkitTranslations translations;
             loaded = translations.Load(QLocale(QString::fromLatin1(row.locale)));
-            QFileDialog dialog;
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            if (const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel")))
-                label = lookIn->text();
+            label = QCoreApplication::translate("QFileDialog", "Look in:");
             button = QCoreApplication::translate("QPlatformTheme", "Cancel");
         }
         EXPECT_EQ(loaded, row.translated) << row.locale;
