@@ -99,14 +99,17 @@ bool ParseCpuList(const std::string& text, std::vector<int>& cpus, std::string& 
     return true;
 }
 
-bool ConfineProcessToCpus(const std::vector<int>& cpus, std::string& error) {
+namespace {
+
+// The CPUs of cpus that the process may use, in set; false with the reason in error when there
+// is none.
+bool UsableCpus(const std::vector<int>& cpus, cpu_set_t& set, std::string& error) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
         error = std::strerror(errno);
         return false;
     }
-    cpu_set_t set;
     CPU_ZERO(&set);
     std::vector<int> refused;
     for (int cpu : cpus) {
@@ -123,5 +126,17 @@ bool ConfineProcessToCpus(const std::vector<int>& cpus, std::string& error) {
                 " not available to this process";
         return false;
     }
-    return SetForEveryThread(set, error);
+    return true;
+}
+
+} // namespace
+
+bool CpusAvailable(const std::vector<int>& cpus, std::string& error) {
+    cpu_set_t set;
+    return UsableCpus(cpus, set, error);
+}
+
+bool ConfineProcessToCpus(const std::vector<int>& cpus, std::string& error) {
+    cpu_set_t set;
+    return UsableCpus(cpus, set, error) && SetForEveryThread(set, error);
 }

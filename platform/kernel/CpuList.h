@@ -12,6 +12,10 @@
 // in error for a list that is empty, malformed, reversed or names a CPU the system cannot have.
 bool ParseCpuList(const std::string& text, std::vector<int>& cpus, std::string& error);
 
+// Any thread. false, with the reason in error, when none of cpus is one the process may use
+// (ConfineProcessToCpus would refuse them).
+bool CpusAvailable(const std::vector<int>& cpus, std::string& error);
+
 // Main thread. Confines every thread of the process, and so every thread they start later, to
 // cpus; false with the reason in error when none of them is one the process may use.
 bool ConfineProcessToCpus(const std::vector<int>& cpus, std::string& error);

@@ -105,7 +105,8 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
             if (m_nShellCommand == AppUsageError)
                 return;
             std::string error;
-            if (!ParseCpuList(value, m_cpus, error))
+            // A CPU the process cannot have is a usage error too, told before anything opens.
+            if (!ParseCpuList(value, m_cpus, error) || !CpusAvailable(m_cpus, error))
                 return fail("option '--cpus': " + error);
         } else if (options && takes("--load")) {
             if (m_nShellCommand == AppUsageError)

@@ -29,6 +29,8 @@ ANSWERS = [
     (["-display=:1", "-sync"], 2, "", "skelvor: unknown option '-sync'\n" + TRY_HELP),
     (["--load", "x"], 2, "",
      "skelvor: option '--load': 'x' is no number of threads from 0 to 256\n" + TRY_HELP),
+    (["--cpus", "1023"], 2, "",
+     "skelvor: option '--cpus': CPU 1023 is not available to this process\n" + TRY_HELP),
     (["a.skv", "b.skv"], 2, "", "skelvor: more than one file named: 'b.skv'\n" + TRY_HELP),
 ]
 
