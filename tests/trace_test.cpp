@@ -10,6 +10,7 @@
 #include "platform/trace/TraceStats.h"
 #include "tests/support/TraceNesting.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +18,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +271,128 @@ TEST(TraceFile, AFileThatCannotBeWrittenSaysWhy) {
     std::string error;
     EXPECT_FALSE(trace::WriteTextFile("/nonexistent-folder/t.json", "{}", error));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// What may lie at the trace's name, or at the name its writer once went through, when the
+// trace is written there.
+enum class Lying { Nothing, File, Link, Pipe };
+
+struct FileCase {
+    const char* label;
+    Lying atTrace;
+    Lying atOldTemporary; // at "FILE.part"
+    bool written;
+};
+
+class TraceFileAt : public ::testing::TestWithParam<FileCase> {};
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Never followed, opened or truncated: a link's target keeps its text, a pipe is never opened
+// (which would hang), a file at another name stays as it was. A link at the trace's own name is
+// replaced, a pipe there refused. Nothing of the writing is left in the folder.
+TEST_P(TraceFileAt, NothingLyingThereIsFollowedOpenedOrTruncated) {
+    const FileCase& c = GetParam();
+    const std::filesystem::path dir = QDir::tempPath().toStdString() + "/skelvor-trace-" +
+                                      std::to_string(getpid()) + "-" + c.label;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "elsewhere");
+    const std::filesystem::path victim = dir / "elsewhere" / "victim";
+    std::ofstream(victim) << "not to be touched";
+    const auto lay = [&](Lying what, const std::filesystem::path& at) {
+        if (what == Lying::File)
+            std::ofstream(at) << "old " << at.filename().string();
+        else if (what == Lying::Link)
+            std::filesystem::create_symlink(victim, at);
+        else if (what == Lying::Pipe) {
+            EXPECT_EQ(mkfifo(at.c_str(), 0644), 0);
+        }
+    };
+    const std::filesystem::path target = dir / "game.json";
+    const std::filesystem::path old = dir / "game.json.part";
+    lay(c.atTrace, target);
+    lay(c.atOldTemporary, old);
+    std::set<std::filesystem::path> before;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        before.insert(entry.path());
+    before.insert(target);
+
+    std::string error;
+    EXPECT_EQ(trace::WriteTextFile(target.string(), "{\"new\":1}", error), c.written) << error;
+    EXPECT_EQ(Contents(victim), "not to be touched");
+    if (c.written) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+        EXPECT_EQ(Contents(target), "{\"new\":1}");
+    } else {
+        EXPECT_EQ(error, "not a regular file");
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(target)));
+    }
+    const auto status = std::filesystem::symlink_status(old);
+    switch (c.atOldTemporary) {
+    case Lying::Nothing:
+        EXPECT_FALSE(std::filesystem::exists(status));
+        break;
+    case Lying::File:
+        EXPECT_EQ(Contents(old), "old game.json.part");
+        break;
+    case Lying::Link:
+        EXPECT_TRUE(std::filesystem::is_symlink(status));
+        break;
+    case Lying::Pipe:
+        EXPECT_TRUE(std::filesystem::is_fifo(status));
+        break;
+    }
+    std::set<std::filesystem::path> after;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        after.insert(entry.path());
+    EXPECT_EQ(after, before);
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TraceFileAt,
+    ::testing::Values(FileCase{"nothing", Lying::Nothing, Lying::Nothing, true},
+                      FileCase{"old_file", Lying::File, Lying::File, true},
+                      FileCase{"links", Lying::Link, Lying::Link, true},
+                      FileCase{"pipe_at_old_name", Lying::Nothing, Lying::Pipe, true},
+                      FileCase{"pipe_at_trace", Lying::Pipe, Lying::Link, false}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+// A new trace file has the mode that the umask gives a new file, and a file that could not be
+// written whole (here: past the file size limit) leaves the old one as it was and nothing else.
+TEST(TraceFile, TakesTheUmasksModeAndAFailedWriteLeavesTheOldFile) {
+    const std::filesystem::path dir =
+        QDir::tempPath().toStdString() + "/skelvor-trace-mode-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string target = (dir / "game.json").string();
+    std::string error;
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        const mode_t was = umask(mask);
+        EXPECT_TRUE(trace::WriteTextFile(target, "{}", error)) << error;
+        umask(was);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = trace::WriteTextFile(target, std::string(5000, ' '), error);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(Contents(target), "{}");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
 }
 
 // A thread's steps: hold starts every 10 ms, the given waits and holds (in microseconds).

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trace {
@@ -171,6 +173,17 @@ void AppendEvent(std::string& out, int pid, long tid, std::int64_t origin, const
     out += "},\n";
 }
 
+// Twelve hex digits that no one can guess, where the system gives random bytes.
+std::string RandomSuffix() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
+        bits = std::uint64_t(Now()) * 0x9E3779B97F4A7C15ULL;
+    char text[24];
+    std::snprintf(text, sizeof text, "%012llx",
+                  static_cast<unsigned long long>(bits & 0xFFFF'FFFF'FFFFULL));
+    return text;
+}
+
 } // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -237,28 +250,50 @@ std::string ToJson(const Snapshot& snapshot, int pid, const std::string& process
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    const std::string temporary = path + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // What lies at path is replaced by the rename, never opened: a link there goes and what it
+    // leads to stays as it was. Anything else but a file there is left alone.
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+        error = S_ISDIR(there.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return false;
+    }
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A new file of a name of its own beside path, as mkstemp makes one: with O_EXCL and
+    // O_NOFOLLOW, nothing that lay at that name is followed or opened. Mode 0666 gives it what
+    // the umask gives a new file.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + "." + name + "." + RandomSuffix();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
+    int failed = 0;
+    for (std::size_t done = 0; done < text.size() && failed == 0;) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        done += std::size_t(n);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n == 0 || errno != EINTR)
+            failed = n == 0 ? ENOSPC : errno;
     }
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
+    // Whole on the disk before it takes the old file's place; some file systems tell of a full
+    // disk only at fsync or close.
+    if (failed == 0 && ::fsync(fd) != 0)
+        failed = errno;
+    if (::close(fd) != 0 && failed == 0)
+        failed = errno;
+    if (failed == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failed = errno;
+    if (failed != 0) {
         ::unlink(temporary.c_str());
+        error = std::strerror(failed);
         return false;
     }
     return true;

@@ -26,8 +26,11 @@ void AppendJsonString(std::string& out, std::string_view text);
 std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,
                    const std::vector<std::pair<std::string, std::string>>& otherData = {});
 
-// Main thread. Replaces the file at path with text through a temporary file beside it and a
-// rename; false with the reason in error.
+// Any thread. Replaces the file at path with text through a new file of a name of its own in
+// the same folder (created with O_EXCL and O_NOFOLLOW, with the mode the umask gives), written
+// whole and synced, and a rename. Nothing that lay at any name before is followed, opened or
+// truncated: a link at path is replaced, not written through; a folder, pipe or device there is
+// refused. On failure the old file stays and the new one goes; false with the reason in error.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 } // namespace trace
