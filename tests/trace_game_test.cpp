@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -56,6 +58,7 @@ protected:
         Command(ID_STARTSTOP);
     }
 
+public:
     static QJsonArray Events(const QString& path) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -73,10 +76,9 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
     TraceSession::Begin(path.toStdString(), false);
     PlayBriefly();
     ASSERT_FALSE(View()->IsRunning());
-    ASSERT_TRUE(QFile::exists(path));
     // Written again: the game-over box and the command that ended the game, both still under
     // way at the stop's own writing, are in now.
-    TraceSession::Checkpoint();
+    TraceSession::Flush();
 
     // Per thread (by name), the events by name.
     std::map<qint64, QString> names;
@@ -174,14 +176,64 @@ TEST_F(TraceGame, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
     const std::string path = m_dir.filePath("missing/folder/game.json").toStdString();
     testing::internal::CaptureStderr();
     TraceSession::Begin(path, false);
-    TraceSession::Checkpoint();
+    TraceSession::Flush();
     PlayBriefly();
     PlayBriefly();
+    TraceSession::Flush();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, std::string(program_invocation_short_name) + ": cannot write the trace file '" +
                        path + "': No such file or directory\n");
     EXPECT_FALSE(View()->IsRunning());
     EXPECT_EQ(m_boxes.size(), 2u);
+}
+
+// While stops ask for the file again and again, a reader finds it whole every time it looks;
+// the write at the end waits, and holds what was recorded after the last request.
+TEST(TraceSessionFile, IsWholeAtEveryMomentAndTheEndWritesTheLastEvents) {
+    static constexpr trace::Site kTick{"tick", 'i', "n", trace::ArgKind::Int};
+    static constexpr trace::Site kLast{"last", 'i'};
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("game.json").toStdString();
+    TraceSession::Begin(path, false);
+    for (int i = 0; i < 100000; ++i)
+        trace::Mark(kTick, i);
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (reading.load()) {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            if (!file) {
+                std::this_thread::yield(); // not written yet
+                continue;
+            }
+            QByteArray bytes;
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                bytes.append(buffer, qsizetype(n));
+            std::fclose(file);
+            QJsonParseError error{};
+            QJsonDocument::fromJson(bytes, &error);
+            torn += error.error != QJsonParseError::NoError;
+            ++reads;
+        }
+    });
+    for (int stop = 0; stop < 20; ++stop) {
+        TraceSession::Checkpoint();
+        for (int i = 0; i < 1000; ++i)
+            trace::Mark(kTick, i);
+    }
+    trace::Mark(kLast);
+    std::FILE* out = std::tmpfile();
+    TraceSession::End(out);
+    std::fclose(out);
+    EXPECT_TRUE(WaitUntil([&] { return reads.load() >= 3; }));
+    reading = false;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+    const QJsonArray events = TraceGame::Events(QString::fromStdString(path));
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const auto& v) { return v.toObject()["name"] == "last"; }));
+    TraceSession::EndForTesting();
 }
 
 } // namespace

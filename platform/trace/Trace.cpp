@@ -230,18 +230,28 @@ void NameThread(long threadId, const std::string& name, int sortIndex) {
 
 Snapshot Take() {
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
+    // Only what the registry holds is copied under its mutex: the rings' contents, at their
+    // caps some tens of megabytes, are copied without it, so that a thread that starts or is
+    // named meanwhile (the main thread names each drawing thread it starts) does not wait.
+    std::vector<std::shared_ptr<Ring>> rings;
+    std::map<long, ThreadName> names;
     Snapshot snapshot;
-    snapshot.origin = r.origin;
-    snapshot.dropped = r.evicted;
-    snapshot.eventsPerThread = std::bit_ceil(std::max<std::size_t>(r.options.eventsPerThread, 1));
+    {
+        std::lock_guard lock(r.mutex);
+        rings = r.rings;
+        names = r.names;
+        snapshot.origin = r.origin;
+        snapshot.dropped = r.evicted;
+        snapshot.eventsPerThread =
+            std::bit_ceil(std::max<std::size_t>(r.options.eventsPerThread, 1));
+    }
     std::map<long, ThreadEvents> threads;
     const auto threadOf = [&](long id) -> ThreadEvents& {
         ThreadEvents& t = threads[id];
         t.threadId = id;
         return t;
     };
-    for (const auto& ring : r.rings) {
+    for (const auto& ring : rings) {
         std::vector<Event> events;
         std::uint64_t dropped = 0;
         ring->CopyTo(events, dropped);
@@ -258,12 +268,12 @@ Snapshot Take() {
             (target ? threadOf(target) : own).events.push_back(e);
         }
     }
-    for (const auto& [id, name] : r.names)
+    for (const auto& [id, name] : names)
         threadOf(id);
     for (auto& [id, t] : threads) {
         std::stable_sort(t.events.begin(), t.events.end(),
                          [](const Event& a, const Event& b) { return a.start < b.start; });
-        if (const auto name = r.names.find(id); name != r.names.end()) {
+        if (const auto name = names.find(id); name != names.end()) {
             t.name = name->second.name;
             t.sortIndex = name->second.sortIndex;
         } else {

@@ -17,10 +17,15 @@ public:
     // into the file as it is.
     static void Begin(const std::string& path, bool stats,
                       std::vector<std::pair<std::string, std::string>> otherData = {});
-    // Main thread: writes the file now, so that a trace survives the program being killed later.
-    // A file that cannot be written is reported once on stderr, with its path and the reason.
+    // Main thread: has the file written again, off this thread, so that a trace survives the
+    // program being killed later; returns at once. A file that cannot be written is reported
+    // once on stderr, with its path and the reason.
     static void Checkpoint();
-    // Main thread, as the program ends: writes the file, then prints the summary on out.
+    // Main thread: writes the file with everything recorded up to now and returns once it is
+    // written (or reported).
+    static void Flush();
+    // Main thread, as the program ends (at exit, or on a TERM signal): writes the file and waits
+    // for it, then prints the summary on out.
     static void End(std::FILE* out);
     // Main thread: whether Begin was called.
     static bool Active();

@@ -121,7 +121,7 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         TraceSession::Begin(traceFile, info.m_bStats, {{"command_line", commandLine}});
         CatchEndSignals();
         // Early, so that a file that cannot be written is told before the window opens.
-        TraceSession::Checkpoint();
+        TraceSession::Flush();
     }
     if (info.m_nLoad > 0) {
         load = std::make_unique<BusyLoad>(info.m_nLoad);
