@@ -108,6 +108,35 @@ TEST_F(ShellOpenTest, SocketLeftByACrashedInstanceIsReplaced) {
     EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
 }
 
+// Something that is no socket at the socket's path, or a folder missing under it: the listen
+// fails with the reason, and what is there stays.
+TEST_F(ShellOpenTest, AListenThatFailsSaysWhy) {
+    const std::string fifo = m_home.Path() + "/fifo.sock";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = m_home.Path() + "/folder.sock";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string link = m_home.Path() + "/link.sock";
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "something other than a socket is there"},
+        {folder, "something other than a socket is there"},
+        {link, "something other than a socket is there"},
+        {m_home.Path() + "/missing/open.sock", "No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        ShellOpenChannel server(path, getuid());
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(server.Listen(Record())) << path;
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(warning.find("cannot listen on " + path + ": " + reason), std::string::npos)
+            << warning;
+    }
+    struct stat info {};
+    EXPECT_TRUE(::lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+}
+
 TEST_F(ShellOpenTest, TheAnswerComesAfterTheOpenAndSaysWhetherItWorked) {
     ShellOpenChannel server(SocketPath(), getuid());
     ASSERT_TRUE(server.Listen([this](const CString& path) {

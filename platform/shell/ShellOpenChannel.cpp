@@ -18,10 +18,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -35,12 +38,94 @@ constexpr int kRetryMs = 10;
 constexpr char kOpened = 'A';
 constexpr char kNotOpened = 'N';
 
-QString DefaultSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!folder.startsWith(u'/'))
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/") + QString::fromStdString(GetProgramInfo().command.str()) +
-           QStringLiteral("-") + QString::number(getuid());
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+// The folder of the user's own in the shared temporary folder, made if missing: "" with a
+// warning when what is at its name is anything else (another user's folder, a link, a pipe, a
+// folder others may enter), which must not be used, since they could plant or watch files in it.
+std::string PrivateTemporaryFolder() {
+    const std::string folder = QDir::tempPath().toStdString() + "/" +
+                               GetProgramInfo().command.str() + "-runtime-" +
+                               std::to_string(getuid());
+    std::string problem;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = Reason(errno);
+    } else {
+        // Looked at once opened, so that nothing can be swapped in between.
+        const int fd =
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0)
+            problem = errno == ELOOP || errno == ENOTDIR ? "not a folder" : Reason(errno);
+        else if (::fstat(fd, &info) != 0)
+            problem = Reason(errno);
+        else if (!S_ISDIR(info.st_mode))
+            problem = "not a folder";
+        else if (info.st_uid != getuid())
+            problem = "owned by another user";
+        else if ((info.st_mode & 07777) != 0700)
+            problem = "others may reach it (mode " +
+                      QString::number(info.st_mode & 07777, 8).toStdString() + ")";
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (problem.empty())
+        return folder;
+    WarnOnStderr(QStringLiteral("%1 is not a folder of this user's own with mode 0700 (%2); "
+                                "files are not handed over to a running instance")
+                     .arg(QString::fromStdString(folder), QString::fromStdString(problem)));
+    return {};
+}
+
+// Where the socket lives: $XDG_RUNTIME_DIR, which is the user's alone, else a folder of the
+// user's own in the temporary folder. "" when there is no such place.
+std::string DefaultSocketPath() {
+    std::string folder = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    if (folder.empty() || folder[0] != '/')
+        folder = PrivateTemporaryFolder();
+    if (folder.empty())
+        return {};
+    return folder + "/" + GetProgramInfo().command.str() + "-" + std::to_string(getuid());
+}
+
+// A socket of the user's listening at path; a socket an ended instance left there is replaced,
+// anything else there is not touched. -1 with the reason on failure.
+int ListeningSocket(const std::string& path, std::string& problem) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        problem = "the path is too long for a socket";
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        problem = Reason(errno);
+        return -1;
+    }
+    const auto bind = [&] {
+        return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    };
+    bool bound = bind();
+    if (!bound && errno == EADDRINUSE) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
+            problem = "something other than a socket is there";
+            ::close(fd);
+            return -1;
+        }
+        ::unlink(path.c_str());
+        bound = bind();
+    }
+    // Connecting takes write permission: the user's alone (peers are checked besides).
+    if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        problem = Reason(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The user at the other end of a connected local socket is uid; the kernel vouches for it.
@@ -54,8 +139,7 @@ bool PeerIsUser(qintptr descriptor, uid_t uid) {
 
 } // namespace
 
-ShellOpenChannel::ShellOpenChannel()
-    : ShellOpenChannel(DefaultSocketPath().toStdString(), getuid()) {}
+ShellOpenChannel::ShellOpenChannel() : ShellOpenChannel(DefaultSocketPath(), getuid()) {}
 
 ShellOpenChannel::ShellOpenChannel(const CString& socketPath, uid_t trustedUid)
     : m_socketPath(socketPath), m_trustedUid(trustedUid) {}
@@ -69,12 +153,27 @@ ShellOpenChannel::~ShellOpenChannel() {
 bool ShellOpenChannel::Claim() {
     if (m_claimed)
         return true;
+    if (m_socketPath.IsEmpty()) {
+        // No place to meet other instances: each start serves itself.
+        m_claimed = true;
+        return true;
+    }
     const std::string lockPath = m_socketPath.str() + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link, never waiting on a pipe, and only a regular file.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int error = errno;
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        error = EINVAL;
+    }
     if (fd < 0) {
         WarnOnStderr(QStringLiteral("cannot lock %1: %2; serving anyway")
                          .arg(QString::fromStdString(lockPath),
-                              QString::fromLocal8Bit(std::strerror(errno))));
+                              error == EINVAL || error == ELOOP
+                                  ? QStringLiteral("not a regular file")
+                                  : QString::fromLocal8Bit(std::strerror(error))));
         m_claimed = true;
         return true;
     }
@@ -90,7 +189,7 @@ bool ShellOpenChannel::Claim() {
 
 ShellOpenChannel::HandOver ShellOpenChannel::SendToRunningInstance(const CString& path,
                                                                    int timeoutMs) const {
-    if (std::size_t(path.GetLength()) > kMaxPathBytes)
+    if (std::size_t(path.GetLength()) > kMaxPathBytes || m_socketPath.IsEmpty())
         return HandOver::NoInstance;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
@@ -138,6 +237,8 @@ ShellOpenChannel::HandOver ShellOpenChannel::ClaimOrHandOver(const CString& path
 bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
     if (!Claim())
         return false;
+    if (m_socketPath.IsEmpty())
+        return false; // said when the place was looked for
     const QString name = QString::fromStdString(m_socketPath.str());
     // Without the lock, ask first: listening replaces whatever is at the path, even the
     // socket of a live instance.
@@ -149,15 +250,16 @@ bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
             return false;
         }
     }
-    // Whatever is at the path now is left by an instance that has ended.
+    std::string problem;
+    const int fd = ListeningSocket(m_socketPath.str(), problem);
     auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name) && server->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(name);
-        server->listen(name);
+    if (fd >= 0 && !server->listen(qintptr(fd))) {
+        problem = server->errorString().toStdString();
+        ::close(fd);
     }
     if (!server->isListening()) {
-        WarnOnStderr(QStringLiteral("cannot listen on %1: %2").arg(name, server->errorString()));
+        WarnOnStderr(QStringLiteral("cannot listen on %1: %2")
+                         .arg(name, QString::fromLocal8Bit(problem.c_str())));
         // A claim that serves nobody would only keep later starts waiting.
         if (m_claimFd >= 0)
             ::close(m_claimFd);

@@ -31,7 +31,10 @@ public:
     };
 
     // Main thread. The channel of the current user: socket <command>-<uid> in $XDG_RUNTIME_DIR,
-    // or in the temporary folder when that is unset.
+    // or, when that is unset, in the folder <command>-runtime-<uid> of the temporary folder,
+    // made with mode 0700. Where that name holds anything but a folder of the user's own with
+    // mode 0700, a warning says so and the channel hands nothing over: every start serves
+    // itself.
     ShellOpenChannel();
     // Main thread. A channel at socketPath serving and trusting only the user trustedUid.
     ShellOpenChannel(const CString& socketPath, uid_t trustedUid);

@@ -335,3 +335,75 @@ class App:
         err = self.stderr()
         if err:
             sys.stderr.write(err)
+
+
+class OtherUser:
+    """The program started as the user uid (the caller being root), with home as its home and
+    its working folder and nothing of the caller's environment but the display; under an
+    RLIMIT_NPROC of nproc when that is given."""
+
+    def __init__(self, session, binary, uid, home, *args, nproc=None, env=None):
+        self.session = session
+        environment = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "DISPLAY": session.display,
+            "QT_QPA_PLATFORM": "xcb",
+            "SKELVOR_MIDI_DEVICE": "none",
+        }
+        environment.update(env or {})
+        limit = ["prlimit", "--nproc=%d:%d" % (nproc, nproc)] if nproc else []
+        self.process = subprocess.Popen(
+            limit + ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
+                     binary, *args],
+            env=environment, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    @staticmethod
+    def make_home(path, uid, binary=None):
+        """A home for uid at path (0700, its own); with binary, a copy of it in there that the
+        user may run. Returns the copy's path."""
+        os.makedirs(path, mode=0o700)
+        copy = None
+        if binary:
+            copy = os.path.join(path, os.path.basename(binary))
+            shutil.copy(binary, copy)
+        for root, dirs, files in os.walk(path):
+            for name in dirs + files + ["."]:
+                os.chown(os.path.join(root, name), uid, uid)
+        return copy
+
+    def threads(self):
+        # setpriv and prlimit exec the program: it keeps their pid.
+        try:
+            return len(os.listdir("/proc/%d/task" % self.process.pid))
+        except FileNotFoundError:
+            return 0
+
+    def windows(self, name):
+        r = self.session.run(["xdotool", "search", "--all", "--pid", str(self.process.pid),
+                              "--onlyvisible", "--name", name])
+        return r.stdout.split()
+
+    def running(self, what):
+        if self.process.poll() is not None:
+            _, err = self.process.communicate()
+            raise AssertionError("the program ended (status %s) before %s; its stderr:\n%s"
+                                 % (self.process.returncode, what, err))
+        return True
+
+    def wait_window(self, name, what, timeout=60):
+        return wait_for(lambda: self.running(what) and self.windows(name), timeout=timeout,
+                        what=what)[0]
+
+    def end(self):
+        """Ends the program (TERM) if it still runs; its status, stdout and stderr."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            out, err = self.process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+        return self.process.returncode, out, err

@@ -13,15 +13,15 @@ under prlimit; exits 77 (skipped) otherwise."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, wait_for  # noqa: E402
+from harness import OtherUser, Session, parse_args, wait_for  # noqa: E402
 
-# A user id of its own: other tests run as nobody, and their threads would count.
-UID = 62201
+# A user id of this run's own: other tests run as nobody, another run of this test may run at
+# the same time, and their threads would count.
+UID = 100000 + os.getpid() % 50000
 
 
 def skip(why):
@@ -29,60 +29,16 @@ def skip(why):
     sys.exit(77)
 
 
-class LimitedRun:
-    """The program started as UID, under an RLIMIT_NPROC of nproc (none when None)."""
-
-    def __init__(self, session, binary, home, nproc, *args):
-        self.session = session
-        env = {
-            "PATH": "/usr/bin:/bin",
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, "config"),
-            "XDG_DATA_HOME": os.path.join(home, "data"),
-            "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
-            "DISPLAY": session.display,
-            "QT_QPA_PLATFORM": "xcb",
-            "SKELVOR_MIDI_DEVICE": "none",
-        }
-        limit = ["prlimit", "--nproc=%d:%d" % (nproc, nproc)] if nproc else []
-        self.process = subprocess.Popen(
-            limit + ["setpriv", "--reuid=%d" % UID, "--regid=%d" % UID, "--clear-groups",
-                     binary, *args],
-            env=env, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-    def threads(self):
-        # The program itself is the child of setpriv's exec (prlimit execs too): same pid.
+def others():
+    """The threads of UID's processes that run now."""
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            return len(os.listdir("/proc/%d/task" % self.process.pid))
+            if os.stat("/proc/" + pid).st_uid == UID:
+                count += len(os.listdir("/proc/%s/task" % pid))
         except FileNotFoundError:
-            return 0
-
-    def windows(self, name):
-        r = self.session.run(["xdotool", "search", "--all", "--pid", str(self.process.pid),
-                              "--onlyvisible", "--name", name])
-        return r.stdout.split()
-
-    def running(self, what):
-        if self.process.poll() is not None:
-            out, err = self.process.communicate()
-            raise AssertionError("the program ended (status %s) before %s; its stderr:\n%s"
-                                 % (self.process.returncode, what, err))
-        return True
-
-    def wait_window(self, name, what):
-        return wait_for(lambda: self.running(what) and self.windows(name), timeout=60,
-                        what=what)[0]
-
-    def end(self):
-        """Ends the program (TERM) and returns its status and stderr."""
-        if self.process.poll() is None:
-            self.process.terminate()
-        try:
-            out, err = self.process.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            out, err = self.process.communicate()
-        return self.process.returncode, out, err
+            pass
+    return count
 
 
 def main():
@@ -94,16 +50,14 @@ def main():
             skip("%s is not installed" % tool)
     with Session(args.out) as s:
         home = os.path.join(s.home, "limited")
+        binary = OtherUser.make_home(home, UID, args.binary)
         os.makedirs(os.path.join(home, "runtime"), mode=0o700)
-        binary = os.path.join(home, "skelvor")
-        shutil.copy(args.binary, binary)
-        for root, dirs, files in os.walk(home):
-            for name in dirs + files + ["."]:
-                os.chown(os.path.join(root, name), UID, UID)
+        os.chown(os.path.join(home, "runtime"), UID, UID)
         os.chmod(s.home, 0o755)
+        env = {"XDG_RUNTIME_DIR": os.path.join(home, "runtime")}
 
         # What the program runs before a game, once it has settled.
-        free = LimitedRun(s, binary, home, None)
+        free = OtherUser(s, binary, UID, home, env=env)
         try:
             free.wait_window("^Skelvor$", "the window")
             counts = []
@@ -116,8 +70,11 @@ def main():
             free.end()
         assert before_game > 0, "no threads counted"
 
-        # Room for the runner and nothing more: the first globe and the bell are refused.
-        limited = LimitedRun(s, binary, home, before_game + 1, "--stats")
+        # Room for the runner and nothing more: the first globe and the bell are refused. The
+        # limit counts every thread of the user, a process of the user left running elsewhere
+        # included.
+        before_game += others()
+        limited = OtherUser(s, binary, UID, home, "--stats", nproc=before_game + 1, env=env)
         try:
             wid = limited.wait_window("^Skelvor$", "the window")
             s.run(["xdotool", "windowfocus", "--sync", wid])
@@ -138,7 +95,8 @@ def main():
               % (before_game, before_game + 1))
 
         # More busy threads than the limit allows.
-        loaded = LimitedRun(s, binary, home, before_game + 24, "--load", "256")
+        loaded = OtherUser(s, binary, UID, home, "--load", "256", nproc=before_game + 24,
+                           env=env)
         try:
             loaded.wait_window("^Skelvor$", "the window with --load")
         finally:
