@@ -41,14 +41,30 @@ TEST(WindowSurfaceTest, PixelsReadBackAsPaintedAndInvalidOutside) {
     EXPECT_EQ(surface.GetPixel(0, 0), 0x123456u);
 }
 
-TEST(WindowSurfaceTest, ResizeKeepsTheCommonPartAndErasesTheNewArea) {
+// A size change leaves the background wherever no thread has drawn since: shrunk and grown
+// again, nothing of a picture cut at the old edge stays. The same size keeps the picture.
+TEST(WindowSurfaceTest, ASizeChangeErasesTheWholeFieldAndTheSameSizeNothing) {
+    struct Row {
+        int width, height;
+        COLORREF inside; // at (9, 4) afterwards
+    };
+    const Row rows[] = {{10, 10, kBlue}, {20, 5, kWhite}, {5, 5, CLR_INVALID}, {20, 20, kWhite}};
+    for (const Row& row : rows) {
+        WindowSurface surface;
+        surface.Resize(10, 10);
+        surface.FillSolidRect(CRect(0, 0, 10, 10), kBlue);
+        surface.Resize(row.width, row.height);
+        EXPECT_EQ(surface.GetPixel(9, 4), row.inside) << row.width << "x" << row.height;
+        EXPECT_EQ(surface.GetPixel(row.width, 0), CLR_INVALID);
+    }
     WindowSurface surface;
     surface.Resize(10, 10);
     surface.FillSolidRect(CRect(0, 0, 10, 10), kBlue);
-    surface.Resize(20, 5);
-    EXPECT_EQ(surface.GetPixel(9, 4), kBlue);
-    EXPECT_EQ(surface.GetPixel(10, 0), kWhite);
-    EXPECT_EQ(surface.GetPixel(0, 5), CLR_INVALID);
+    surface.Resize(5, 10);
+    surface.Resize(10, 10);
+    EXPECT_EQ(surface.GetPixel(2, 2), kWhite);
+    EXPECT_EQ(surface.GetPixel(7, 2), kWhite);
+    surface.FillSolidRect(CRect(0, 0, 10, 10), kBlue);
     surface.Erase();
     EXPECT_EQ(surface.GetPixel(9, 4), kWhite);
 }

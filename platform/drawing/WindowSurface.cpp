@@ -171,12 +171,13 @@ void WindowSurface::Flush() {
 
 void WindowSurface::Resize(int width, int height) {
     std::lock_guard lock(m_bufferMutex);
-    QImage resized(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+    const QSize size(std::max(width, 0), std::max(height, 0));
+    if (!m_image.isNull() && m_image.size() == size)
+        return;
+    // Nothing of the old picture stays: a globe cut at the old edge would stay cut once its
+    // thread has ended.
+    QImage resized(size, QImage::Format_RGB32);
     resized.fill(ToRgb(m_background));
-    if (!m_image.isNull()) {
-        QPainter painter(&resized);
-        painter.drawImage(0, 0, m_image);
-    }
     m_image = std::move(resized);
     m_pixels.store(reinterpret_cast<std::uintptr_t>(m_image.constBits()),
                    std::memory_order_relaxed);
