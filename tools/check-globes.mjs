@@ -3,7 +3,8 @@
 
 // Checks the generated globe frames and icons: the file format the game loads,
 // the white/colour rule of the frames, that the frames really turn eastward,
-// and that the icons are transparent outside their picture.
+// that the icons are transparent outside their picture, and that the scalable icon has the
+// PNG icons' land colours.
 //
 //   node check-globes.mjs        exits non-zero and names every fault it finds
 
@@ -194,6 +195,18 @@ for (const icon of [128, 129]) {
     }
 }
 console.log(`icons: ${ICON_SIZES.length * 2} checked`);
+
+// The scalable icon is the same picture: its land in the PNGs' green and tan (and ice), the tan
+// and the ice clipped to the land's outline.
+{
+    const svg = readFileSync(join(repoDir, 'res', 'icons', 'skelvor.svg'), 'utf8');
+    for (const [what, colour] of [['green', '#3e9e3a'], ['tan', '#b28a4c'], ['ice', '#c4d0de']]) {
+        const filled = new RegExp(`<path d="M[^"]+" fill="${colour}"`).test(svg);
+        if (!filled) fail(`skelvor.svg: no land in ${what} (${colour})`);
+    }
+    if (!/<g clip-path="url\(#land\)">/.test(svg)) fail('skelvor.svg: the land colours are not clipped to the land');
+    console.log('scalable icon: checked');
+}
 
 if (faults.length) {
     for (const f of faults) console.error(`FAULT: ${f}`);

@@ -538,6 +538,50 @@ function encodePng(width, height, rgba) {
 // ---------------------------------------------------------------------------
 // Scalable icon
 
+// The land of one material as the PNG icons colour it: runs of cells of BAND_DEG degrees
+// along each parallel, whose middle is of that material and which touch land. The land's own
+// outline clips them, so the coasts stay exact.
+const BAND_DEG = 1.5;
+
+function materialBands(kind) {
+    const touchesLand = (lon, lat) =>
+        isLand(lon, lat) ||
+        isLand(lon - BAND_DEG / 2, lat - BAND_DEG / 2) ||
+        isLand(lon + BAND_DEG / 2, lat - BAND_DEG / 2) ||
+        isLand(lon - BAND_DEG / 2, lat + BAND_DEG / 2) ||
+        isLand(lon + BAND_DEG / 2, lat + BAND_DEG / 2);
+    const polygons = [];
+    // A run from west to east between two parallels, clockwise as d3 wants an outer ring,
+    // with a point every degree so that the parallels project as curves.
+    const band = (west, east, south, north) => {
+        const ring = [];
+        for (let lon = west; lon < east; lon = Math.min(east, lon + 1)) ring.push([lon, north]);
+        ring.push([east, north]);
+        for (let lon = east; lon > west; lon = Math.max(west, lon - 1)) ring.push([lon, south]);
+        ring.push([west, south], [west, north]);
+        return [ring];
+    };
+    for (let south = -90; south < 90; south += BAND_DEG) {
+        const north = Math.min(90, south + BAND_DEG);
+        let start = null;
+        for (let west = -180; west <= 180; west += BAND_DEG) {
+            const lon = west + BAND_DEG / 2;
+            const lat = (south + north) / 2;
+            const inside = west < 180 && landMaterial(lon, lat) === kind && touchesLand(lon, lat);
+            if (inside && start === null) start = west;
+            if (!inside && start !== null) {
+                polygons.push(band(start, Math.min(180, west), south, north));
+                start = null;
+            }
+        }
+    }
+    return { type: 'MultiPolygon', coordinates: polygons };
+}
+
+function hex(kind) {
+    return '#' + MATERIAL_RGB[kind].map((c) => c.toString(16).padStart(2, '0')).join('');
+}
+
 function renderSvg() {
     const size = 256;
     const r = 120;
@@ -549,6 +593,9 @@ function renderSvg() {
         .precision(0.2);
     const path = geoPath(projection).digits(1);
     const landPath = path(landFeature);
+    const [green, tan, ice] = [Material.Green, Material.Brown, Material.Ice].map(hex);
+    const dryPath = path(materialBands(Material.Brown));
+    const icePath = path(materialBands(Material.Ice));
     return `<svg xmlns="http://www.w3.org/2000/svg" width="${size}" height="${size}" viewBox="0 0 ${size} ${size}">
   <defs>
     <radialGradient id="ocean" cx="0.38" cy="0.34" r="0.7">
@@ -563,7 +610,12 @@ function renderSvg() {
     </radialGradient>
   </defs>
   <circle cx="128" cy="128" r="${r}" fill="url(#ocean)"/>
-  <path d="${landPath}" fill="#3e9e3a"/>
+  <clipPath id="land"><path d="${landPath}"/></clipPath>
+  <path d="${landPath}" fill="${green}"/>
+  <g clip-path="url(#land)">
+    <path d="${dryPath}" fill="${tan}"/>
+    <path d="${icePath}" fill="${ice}"/>
+  </g>
   <circle cx="128" cy="128" r="${r}" fill="url(#shade)"/>
   <circle cx="128" cy="128" r="${r - 2.5}" fill="none" stroke="#10265c" stroke-width="5"/>
 </svg>
