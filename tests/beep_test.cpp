@@ -5,6 +5,7 @@
 #include "platform/sound/BellPlayer.h"
 #include "platform/windows/MainThreadEventLoop.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Condition> bool WaitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheMainThread) {
     // No sound server, so the theme's bell cannot play and the window system's bell stands in.
@@ -47,12 +38,13 @@ TEST(MessageBeep, QueuesFromWorkersAndRingsTheWindowSystemBellOnTheMainThread) {
         worker.join();
 
     BellPlayer& bell = BellPlayer::Instance();
-    ASSERT_TRUE(WaitUntil([&] { return bell.Played() >= 1; }));
+    // The main thread's events left queued: the window system's bell waits for them.
+    ASSERT_TRUE(WaitUntil([&] { return bell.Played() >= 1; }, Events::Leave));
     // Rings that came while one was waiting were folded into it.
     EXPECT_LE(bell.Played(), unsigned(kThreads * kRings));
     // Only the main thread's event loop rings the window system's bell.
     EXPECT_EQ(bell.WindowSystemBells(), 0u);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return bell.WindowSystemBells() >= 1; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return bell.WindowSystemBells() >= 1; }));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/drawing/CClientDC.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 #include "view/CSkelvorView.h"
 
 #include <QWidget>
@@ -27,7 +28,7 @@ TEST_F(HiDpiTest, ADotStaysCrispAtTwiceTheScale) {
     Hook().ClientDC()->FillSolidRect(10, 10, 2, 2, 0xFF0000);
     GdiFlush();
     QImage shot;
-    ASSERT_TRUE(ProcessEventsUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         shot = widget->grab().toImage();
         return shot.pixelColor(21, 21) == QColor(0, 0, 255);
     }));

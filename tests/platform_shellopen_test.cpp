@@ -5,6 +5,7 @@
 
 #include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,10 @@ protected:
         auto sent = std::async(std::launch::async, [&client, path] {
             return client.SendToRunningInstance(path, kDeadlineMs);
         });
-        ProcessEventsUntil(
-            [&] {
-                return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-                       m_opened.size() >= expectOpened;
-            },
-            kDeadlineMs);
+        WaitUntil([&] {
+            return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                   m_opened.size() >= expectOpened;
+        });
         return sent.get();
     }
     std::string SocketPath() const { return m_home.Path() + "/open.sock"; }
@@ -159,12 +158,11 @@ TEST_F(ShellOpenTest, OneClaimAtATimeAndAStartWaitsForItsHolderToListen) {
     auto handed = std::async(std::launch::async,
                              [&second] { return second.ClaimOrHandOver("/a.skv", kDeadlineMs); });
     const auto start = std::chrono::steady_clock::now();
-    ProcessEventsUntil(
+    WaitUntil(
         [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100); });
     ASSERT_TRUE(first->Listen(Record()));
-    ProcessEventsUntil(
-        [&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        kDeadlineMs);
+    WaitUntil(
+        [&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     EXPECT_EQ(handed.get(), HandOver::Opened);
     EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
 

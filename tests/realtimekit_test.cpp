@@ -6,8 +6,8 @@
 
 #include "platform/shell/RealtimeKit.h"
 #include "tests/dbus/PrivateBus.h"
-#include "tests/support/QtApp.h"
 #include "tests/dbus/StandInRealtimeKit.h"
+#include "tests/support/QtApp.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 #include "view/CSkelvorView.h"
 
 #include <QPainter>
@@ -271,7 +272,7 @@ TEST_F(ViewSurfaceTest, FlushedDrawingIsPresentedOnTheWidget) {
     dc->FillSolidRect(20, 20, 2, 2, kBlue);
     GdiFlush();
     QWidget* widget = View()->Widget();
-    ASSERT_TRUE(ProcessEventsUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const QImage shot = widget->grab().toImage();
         return shot.pixelColor(21, 21) == QColor(0, 0, 255);
     }));

@@ -21,8 +21,6 @@
 
 namespace {
 
-using testing_support::WaitUntil;
-
 // The names of this process's threads, as /proc shows them to top -H and ps -L.
 std::multiset<std::string> SystemThreadNames() {
     std::multiset<std::string> names;

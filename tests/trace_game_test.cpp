@@ -29,8 +29,6 @@
 
 namespace {
 
-using testing_support::WaitUntil;
-
 class TraceGame : public GameFixture {
 protected:
     void TearDown() override {

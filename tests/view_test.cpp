@@ -9,6 +9,7 @@
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 #include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
 
@@ -76,7 +77,7 @@ void DrainMainThreadQueue() {
         QMetaObject::invokeMethod(
             qApp, [&drained] { drained = true; }, Qt::QueuedConnection);
     });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return drained; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return drained; }));
 }
 
 TEST_F(ViewTest, ACollisionEndsItsGameOnceWhileTheMainThreadIsHeldUp) {
@@ -86,7 +87,7 @@ TEST_F(ViewTest, ACollisionEndsItsGameOnceWhileTheMainThreadIsHeldUp) {
     Hook().SetDirection(-1, -1); // into the top-left corner
     // Every step beyond the field posts another notice, and none is handled yet.
     ASSERT_TRUE(WaitHoldingTheMainThread([&] { return runner->m_x.load() <= -9; }));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_boxes.empty(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }));
     DrainMainThreadQueue();
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_FALSE(View()->IsRunning());

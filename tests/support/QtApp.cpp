@@ -20,9 +20,3 @@ QApplication& EnsureQtApp() {
     }();
     return *app;
 }
-
-bool ProcessEventsOnce(int maxMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
-    QThread::msleep(1);
-    return true;
-}

@@ -7,8 +7,3 @@
 class QApplication;
 
 QApplication& EnsureQtApp();
-// Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
-template <class Pred> bool ProcessEventsUntil(Pred pred, int timeoutMs = 10000);
-bool ProcessEventsOnce(int maxMs);
-
-#include "tests/support/QtApp.inl"

@@ -11,6 +11,7 @@
 #include "platform/windows/ViewWidget.h"
 #include "res/Resource.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 #include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
 #include "view/ViewTestHook.h"
@@ -34,19 +35,6 @@ namespace testing_support {
 
 inline QApplication& App() {
     return EnsureQtApp();
-}
-
-// Processes events until pred holds; false if the deadline passed first.
-inline bool WaitUntil(const std::function<bool()>& pred,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 inline constexpr COLORREF kLand = RGB(30, 140, 60);
