@@ -22,7 +22,7 @@
 #include "platform/sound/MidiOut.h"
 #include "res/SkelvorProgram.h"
 
-#include "tests/RecordingMidiDevice.h"
+#include "tests/support/RecordingMidiDevice.h"
 
 #include <algorithm>
 #include <chrono>

@@ -18,8 +18,9 @@
 
 namespace {
 
+// The program's res/ folder in the source tree, beside this file's tests/.
 const std::filesystem::path kRes =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "res";
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "res";
 
 constexpr const char* kDocString =
     "Skelvor\n\nSkelv\nSkelv ﾌｧｲﾙ (*.skv)\n.skv\nSkelvor.Document\nSkelv Document";

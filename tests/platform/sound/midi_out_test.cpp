@@ -3,7 +3,7 @@
 
 #include "platform/sound/MidiOut.h"
 
-#include "RecordingMidiDevice.h"
+#include "tests/support/RecordingMidiDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/trace/Trace.h"
 
-#include "RecordingMidiDevice.h"
+#include "tests/support/RecordingMidiDevice.h"
 
 #include <gtest/gtest.h>
 
