@@ -115,10 +115,14 @@ def started(session, exe):
     return pid
 
 
+def state(stat):
+    """The state letter of a /proc stat file; the name before it may hold spaces ("load 1")."""
+    return open(stat).read().rsplit(")", 1)[1].split()[0]
+
+
 def end(pid):
     os.kill(pid, signal.SIGTERM)
-    wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
-             open("/proc/%d/stat" % pid).read().split()[2] == "Z",
+    wait_for(lambda: not os.path.exists("/proc/%d" % pid) or state("/proc/%d/stat" % pid) == "Z",
              timeout=30, what="Skelvor %d to end" % pid)
 
 
@@ -260,12 +264,12 @@ def main():
                 allowed = {open("/proc/%d/task/%s/status" % (pid, t)).read().split(
                     "Cpus_allowed_list:")[1].split()[0] for t in tasks}
                 assert allowed == {"0"}, allowed
-                busy = [t for t in tasks
-                        if open("/proc/%d/task/%s/stat" % (pid, t)).read().split()[2] == "R"]
+                busy = [t for t in tasks if state("/proc/%d/task/%s/stat" % (pid, t)) == "R"]
                 names = sorted(open("/proc/%d/task/%s/comm" % (pid, t)).read().strip() for t in tasks)
                 print("the action's process: %d threads, %d runnable, all on CPU 0: %s"
                       % (len(tasks), len(busy), names))
                 assert len(busy) >= 8, busy
+                assert names.count("load 1") == 1 and sum(n.startswith("load ") for n in names) == 8, names
             finally:
                 end(pid)
     finally:
