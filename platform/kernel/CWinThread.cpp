@@ -28,6 +28,15 @@ constexpr trace::Site kPrioritySet{.name = "priority",
                                    .kind0 = trace::ArgKind::Text,
                                    .kind1 = trace::ArgKind::Thread,
                                    .role = trace::Role::Priority};
+// On a thread whose level, set before it started, was refused: the level asked for and the level
+// it kept. Recorded by the thread itself as it starts.
+constexpr trace::Site kPriorityRefused{.name = "priority refused",
+                                       .phase = 'i',
+                                       .arg0 = "level",
+                                       .kind0 = trace::ArgKind::Text,
+                                       .arg1 = "kept",
+                                       .kind1 = trace::ArgKind::Text,
+                                       .role = trace::Role::PriorityRefused};
 
 } // namespace
 
@@ -60,6 +69,8 @@ public:
     std::mutex m_tidMutex;  // held while the id is used, so that it stays this thread's
     std::atomic<long> m_tid{0};
     std::atomic<int> m_priority{THREAD_PRIORITY_NORMAL};
+    // The name of the last level refused before the thread was resumed, for its trace.
+    std::atomic<const char*> m_refusedBeforeStart{nullptr};
     int m_baseNice = 0;
 };
 
@@ -85,8 +96,12 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT, void*) {
                 control->m_gate.notify_all();
                 control->m_gate.wait(lock, [control] { return control->m_resumed; });
             }
-            if (trace::On())
+            if (trace::On()) {
                 trace::AttachThread();
+                if (const char* refused = control->m_refusedBeforeStart.exchange(nullptr))
+                    trace::Mark(kPriorityRefused, refused,
+                                PriorityLevel::Of(control->m_priority.load())->name);
+            }
             if (InitInstance())
                 Run();
             ExitInstance();
@@ -132,8 +147,15 @@ BOOL CWinThread::SetThreadPriority(int priority) {
         return FALSE;
     std::lock_guard tidLock(m_control->m_tidMutex);
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
-    if (tid == 0 || !ThreadScheduling::Apply(tid, priority, m_control->m_baseNice))
+    if (tid == 0)
         return FALSE;
+    if (!ThreadScheduling::Apply(tid, priority, m_control->m_baseNice)) {
+        std::lock_guard gate(m_control->m_gateMutex);
+        if (!m_control->m_resumed)
+            m_control->m_refusedBeforeStart.store(PriorityLevel::Of(priority)->name);
+        return FALSE;
+    }
+    m_control->m_refusedBeforeStart.store(nullptr);
     m_control->m_priority.store(priority);
     trace::Mark(kPrioritySet, PriorityLevel::Of(priority)->name, long(tid));
     return TRUE;

@@ -22,8 +22,9 @@ namespace trace {
 enum class ArgKind : std::uint8_t { None, Int, Real, Text, Thread };
 
 // What the summary makes of an event: the wait for the drawing lock, the span it was held for
-// (one per drawing step), or a thread's priority level being set (its text argument).
-enum class Role : std::uint8_t { Plain, LockWait, LockHold, Priority };
+// (one per drawing step), a thread's priority level being set (its text argument), or a level
+// refused (the level asked for, then the level kept, both text).
+enum class Role : std::uint8_t { Plain, LockWait, LockHold, Priority, PriorityRefused };
 
 // One recording point in the code: a static object that names the event and its arguments.
 struct Site {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -25,29 +24,59 @@ double PercentileMicros(std::vector<std::int64_t> v, double p) {
 struct Row {
     std::string name;
     std::string level = "-";
+    int sortIndex = 0;
+    std::int64_t first = 0, last = 0; // the thread's first event and the end of its last
     std::size_t steps = 0;
     double rate = 0;
     double wait50 = 0, wait99 = 0, hold50 = 0, hold99 = 0;
 };
 
+// kept without the start it shares with asked up to an underscore ("NORMAL" of
+// "THREAD_PRIORITY_NORMAL" beside "THREAD_PRIORITY_TIME_CRITICAL").
+std::string Short(const std::string& kept, const std::string& asked) {
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < kept.size() && i < asked.size() && kept[i] == asked[i]; ++i)
+        if (kept[i] == '_')
+            cut = i + 1;
+    return kept.substr(cut);
+}
+
 bool Summarise(const ThreadEvents& thread, Row& row) {
     std::vector<std::int64_t> waits, holds, holdStarts;
-    std::map<std::string, std::size_t> stepsAtLevel;
-    const char* level = nullptr;
+    const char* level = nullptr;   // in force
+    const char* refused = nullptr; // asked for before the first step, and refused
+    const char* kept = nullptr;
     for (const Event& e : thread.events) {
+        row.last = std::max(row.last, e.start + e.duration);
         switch (e.site->role) {
         case Role::Priority: {
             const Arg text = e.site->kind0 == ArgKind::Text ? e.arg0 : e.arg1;
             level = text.Text();
+            if (holds.empty())
+                refused = nullptr;
             break;
         }
+        case Role::PriorityRefused:
+            if (holds.empty()) {
+                refused = e.arg0.Text();
+                kept = e.arg1.Text();
+            }
+            break;
         case Role::LockWait:
             waits.push_back(e.duration);
             break;
         case Role::LockHold:
+            // The level the thread plays at is the one of its first step: a stop raises a
+            // thread for its last one.
+            if (holds.empty()) {
+                if (refused)
+                    row.level = std::string(refused) +
+                                " (refused: " + Short(kept ? kept : "-", refused) + ")";
+                else if (level)
+                    row.level = level;
+            }
             holds.push_back(e.duration);
             holdStarts.push_back(e.start);
-            ++stepsAtLevel[level ? level : "-"];
             break;
         case Role::Plain:
             break;
@@ -56,10 +85,9 @@ bool Summarise(const ThreadEvents& thread, Row& row) {
     if (holds.empty())
         return false;
     row.name = thread.name;
+    row.sortIndex = thread.sortIndex;
+    row.first = thread.events.front().start;
     row.steps = holds.size();
-    row.level = std::max_element(stepsAtLevel.begin(), stepsAtLevel.end(), [](auto& a, auto& b) {
-                    return a.second < b.second;
-                })->first;
     const std::int64_t span = holdStarts.back() - holdStarts.front();
     row.rate = span > 0 ? double(holds.size() - 1) * 1e9 / double(span) : 0;
     row.wait50 = PercentileMicros(waits, 0.5);
@@ -67,6 +95,25 @@ bool Summarise(const ThreadEvents& thread, Row& row) {
     row.hold50 = PercentileMicros(holds, 0.5);
     row.hold99 = PercentileMicros(holds, 0.99);
     return true;
+}
+
+// The rows by game, each game's in the order of their sort indexes.
+std::vector<std::vector<Row>> Games(std::vector<Row> rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.first < b.first; });
+    int lead = rows.front().sortIndex;
+    for (const Row& r : rows)
+        lead = std::min(lead, r.sortIndex);
+    std::vector<std::vector<Row>> games;
+    for (Row& r : rows) {
+        if (games.empty() || r.sortIndex == lead)
+            games.emplace_back();
+        games.back().push_back(std::move(r));
+    }
+    for (auto& game : games)
+        std::stable_sort(game.begin(), game.end(),
+                         [](const Row& a, const Row& b) { return a.sortIndex < b.sortIndex; });
+    return games;
 }
 
 } // namespace
@@ -90,12 +137,22 @@ std::string StatsTable(const Snapshot& snapshot) {
                   int(nameWidth), "thread", int(levelWidth), "priority", "steps", "steps/s",
                   "wait p50", "wait p99", "hold p50", "hold p99");
     out += line;
-    for (const Row& r : rows) {
-        std::snprintf(line, sizeof line,
-                      "%-*.*s  %-*s  %7zu  %8.1f  %7.1f us  %7.1f us  %7.1f us  %7.1f us\n",
-                      int(nameWidth), int(nameWidth), r.name.c_str(), int(levelWidth),
-                      r.level.c_str(), r.steps, r.rate, r.wait50, r.wait99, r.hold50, r.hold99);
+    int number = 0;
+    for (const std::vector<Row>& game : Games(std::move(rows))) {
+        std::int64_t first = game.front().first, last = game.front().last;
+        for (const Row& r : game) {
+            first = std::min(first, r.first);
+            last = std::max(last, r.last);
+        }
+        std::snprintf(line, sizeof line, "game %d, %.1f s\n", ++number, double(last - first) / 1e9);
         out += line;
+        for (const Row& r : game) {
+            std::snprintf(line, sizeof line,
+                          "%-*.*s  %-*s  %7zu  %8.1f  %7.1f us  %7.1f us  %7.1f us  %7.1f us\n",
+                          int(nameWidth), int(nameWidth), r.name.c_str(), int(levelWidth),
+                          r.level.c_str(), r.steps, r.rate, r.wait50, r.wait99, r.hold50, r.hold99);
+            out += line;
+        }
     }
     if (snapshot.dropped > 0) {
         std::snprintf(line, sizeof line, "(%llu older events were dropped)\n",

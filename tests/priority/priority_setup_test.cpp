@@ -11,6 +11,7 @@
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/RealtimeKit.h"
 #include "platform/trace/Trace.h"
+#include "platform/trace/TraceStats.h"
 #include "tests/support/ProbeThread.h"
 #include "tests/support/Scheduling.h"
 #include "tests/support/ThreadFixture.h"
@@ -261,6 +262,12 @@ TEST_F(Game, RunsAndEndsWithTheRunnerAtTimeCriticalAndTheGlobesIdle) {
     EXPECT_TRUE(view.Hook().Threads().IsEmpty());
     const auto texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 1u); // the game-over box and nothing else
+    // The summary gives the level the runner played at, and says where it was refused.
+    const std::string table = trace::StatsTable(trace::Take());
+    const std::string level = kLevels.front().outcome[m_setup].applied
+                                  ? "THREAD_PRIORITY_TIME_CRITICAL "
+                                  : "THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL) ";
+    EXPECT_NE(table.find("\nrunner   " + level), std::string::npos) << table;
 }
 
 int Cores() {

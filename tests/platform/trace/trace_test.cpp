@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -395,49 +396,79 @@ TEST(TraceFile, TakesTheUmasksModeAndAFailedWriteLeavesTheOldFile) {
     std::filesystem::remove_all(dir);
 }
 
-// A thread's steps: hold starts every 10 ms, the given waits and holds (in microseconds).
-trace::ThreadEvents Steps(const char* name, const std::vector<int>& waitsUs,
-                          const std::vector<int>& holdsUs) {
+// A thread's steps: hold starts every 10 ms from startMs, the given waits and holds (in
+// microseconds).
+trace::ThreadEvents Steps(const char* name, int sortIndex, const std::vector<int>& waitsUs,
+                          const std::vector<int>& holdsUs, std::int64_t startMs = 0) {
     trace::ThreadEvents t;
     t.name = name;
+    t.sortIndex = sortIndex;
     for (std::size_t i = 0; i < holdsUs.size(); ++i) {
-        const std::int64_t at = std::int64_t(i) * 10'000'000;
+        const std::int64_t at = startMs * 1'000'000 + std::int64_t(i) * 10'000'000;
         t.events.push_back({&kWait, at - waitsUs[i] * 1000, waitsUs[i] * 1000, {}, {}});
         t.events.push_back({&kHold, at, holdsUs[i] * 1000, {}, {}});
     }
     return t;
 }
 
-TEST(TraceStats, OneLinePerThreadThatHeldTheLock) {
-    trace::Snapshot s;
-    trace::ThreadEvents runner = Steps("runner", {1, 2, 3, 4, 100}, {10, 10, 20, 20, 50});
-    // Set to lowest before its first step, raised for its last one: it ran mostly at lowest.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(text.substr(at, nl - at));
+    return lines;
+}
+
+// Two games, their threads in the snapshot in no useful order: by game, each under its heading,
+// the runner first and then the globes as they were made; each at the level of its first step.
+TEST(TraceStats, OneLinePerDrawingThreadByGame) {
+    static constexpr trace::Site kRefused{"priority refused",          'i',    "level",
+                                          trace::ArgKind::Text,        "kept", trace::ArgKind::Text,
+                                          trace::Role::PriorityRefused};
+    trace::ThreadEvents runner = Steps("runner", 1, {1, 2, 3, 4, 100}, {10, 10, 20, 20, 50});
+    // Set to lowest before its first step, raised for the stop before its last one.
     runner.events.insert(runner.events.begin(),
                          {&kLevel, -50'000'000, 0, "THREAD_PRIORITY_LOWEST", 1L});
     runner.events.insert(runner.events.end() - 2,
                          {&kLevel, 39'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 1L});
-    s.threads.push_back(runner);
+    trace::ThreadEvents globe2 = Steps("globe 2", 3, {0}, {7}, 25);
+    globe2.events.insert(globe2.events.begin(),
+                         {&kLevel, 24'000'000, 0, "THREAD_PRIORITY_IDLE", 3L});
+    // One step at its level, its last after the stop's raise: it played at its level.
+    trace::ThreadEvents again = Steps("runner", 1, {5, 5}, {9, 9}, 1000);
+    again.events.insert(again.events.begin(),
+                        {&kLevel, 999'000'000, 0, "THREAD_PRIORITY_NORMAL", 4L});
+    again.events.insert(again.events.end() - 2,
+                        {&kLevel, 1'005'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 4L});
+    // Refused before its first step: it kept the level it had.
+    trace::ThreadEvents refused = Steps("globe 1", 2, {0, 0}, {3, 3}, 1500);
+    refused.events.insert(
+        refused.events.begin(),
+        {&kRefused, 1'490'000'000, 0, "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_NORMAL"});
     trace::ThreadEvents main;
     main.name = "main";
     main.events.push_back({&kTick, 0, 0, 1, 3});
-    s.threads.push_back(main);
-    s.threads.push_back(Steps("globe 1", {0}, {7}));
+    trace::Snapshot s;
+    s.threads = {refused, globe2, main, again, Steps("globe 1", 2, {0}, {7}, 10), runner};
 
-    const std::string table = trace::StatsTable(s);
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, nl; (nl = table.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(table.substr(at, nl - at));
-    ASSERT_EQ(lines.size(), 3u) << table;
+    const std::vector<std::string> lines = Lines(trace::StatsTable(s));
+    ASSERT_EQ(lines.size(), 8u) << trace::StatsTable(s);
     EXPECT_NE(lines[0].find("steps/s"), std::string::npos);
     EXPECT_NE(lines[0].find("hold p99"), std::string::npos);
+    // The first game from the runner's first wait to its last hold's end.
+    EXPECT_EQ(lines[1], "game 1, 0.1 s");
     // 5 steps 10 ms apart: 100 steps per second; median and 99th percentile by nearest rank.
+    const int levelWidth = int(std::strlen("THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL)"));
     char expected[256];
     std::snprintf(expected, sizeof expected,
-                  "runner   THREAD_PRIORITY_LOWEST  %7d  %8.1f  %7.1f us  %7.1f us  %7.1f us  "
-                  "%7.1f us",
-                  5, 100.0, 3.0, 100.0, 20.0, 50.0);
-    EXPECT_EQ(lines[1], expected);
-    EXPECT_EQ(lines[2].rfind("globe 1  -", 0), 0u) << lines[2];
+                  "runner   %-*s  %7d  %8.1f  %7.1f us  %7.1f us  %7.1f us  %7.1f us", levelWidth,
+                  "THREAD_PRIORITY_LOWEST", 5, 100.0, 3.0, 100.0, 20.0, 50.0);
+    EXPECT_EQ(lines[2], expected);
+    EXPECT_EQ(lines[3].rfind("globe 1  -  ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("globe 2  THREAD_PRIORITY_IDLE  ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5], "game 2, 0.5 s");
+    EXPECT_EQ(lines[6].rfind("runner   THREAD_PRIORITY_NORMAL  ", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[7].rfind("globe 1  THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL)  ", 0), 0u)
+        << lines[7];
     EXPECT_TRUE(trace::StatsTable(trace::Snapshot{}).empty());
 }
 
