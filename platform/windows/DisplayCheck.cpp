@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -14,6 +17,10 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+// Threads the toolkit starts for a window: the window system's event reader, the D-Bus
+// connection's, and one to spare.
+constexpr int kToolkitThreads = 3;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -102,11 +109,38 @@ bool ReachWayland(std::string& reason) {
     return false;
 }
 
+// True when the process can have count more threads at once. Qt's window system and its D-Bus
+// connection each start one; where a process limit refuses it, Qt waits for it for good.
+bool ThreadsToSpare(int count) {
+    std::mutex gate;
+    std::vector<std::thread> threads;
+    bool made = true;
+    {
+        // The threads wait here until all are made, so that they count at the same time.
+        std::lock_guard hold(gate);
+        for (int i = 0; i < count && made; ++i) {
+            try {
+                threads.emplace_back([&gate] { std::lock_guard pass(gate); });
+            } catch (const std::system_error&) {
+                made = false;
+            }
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return made;
+}
+
 } // namespace
 
 bool CanOpenWindow(const std::string& platformOption, const std::string& displayOption,
                    std::string& reason) {
     reason.clear();
+    if (!ThreadsToSpare(kToolkitThreads)) {
+        reason = "the system gives no more threads (a process limit), and the toolkit needs "
+                 "some of its own";
+        return false;
+    }
     for (const std::string& platform : Platforms(platformOption)) {
         std::string why;
         if (platform == "xcb") {

@@ -12,6 +12,8 @@
 // toolkit's -platform and -display options ("" when not given). True when a window can be
 // opened on the platform Qt will choose (-platform, QT_QPA_PLATFORM, or its default for the
 // session); otherwise reason says what was tried and why it failed, naming the display. A
-// platform it cannot look into (offscreen, vnc, ...) counts as reachable.
+// platform it cannot look into (offscreen, vnc, ...) counts as reachable. False too when a
+// process limit leaves no room for the threads the toolkit starts, on which it would wait for
+// good.
 bool CanOpenWindow(const std::string& platformOption, const std::string& displayOption,
                    std::string& reason);

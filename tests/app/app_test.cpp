@@ -102,6 +102,18 @@ TEST_F(AppTest, OpenedFilesJoinTheRecentListMostRecentFirstAcrossRuns) {
     EXPECT_EQ(m_app->RecentFiles(), first);
 }
 
+TEST_F(AppTest, ANameThatIsNoUtf8ComesBackFromTheRecentListAndOpens) {
+    const std::string path = MakeFile("caf\xe9.skv"); // Latin-1
+    ASSERT_NE(m_app->OpenDocumentFile(path.c_str()), nullptr);
+    TearDown();
+    SetUp();
+    ASSERT_FALSE(m_app->RecentFiles().empty());
+    const CString entry = m_app->RecentFiles().front();
+    EXPECT_EQ(entry, path.c_str());
+    EXPECT_NE(m_app->OpenDocumentFile(entry.c_str()), nullptr);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(AppTest, AFileDroppedOntoTheFrameIsOpened) {
     const std::string path = MakeFile("dropped.skv");
     QMimeData data;

@@ -5,7 +5,8 @@
 RLIMIT_NPROC is the threads the program runs before a game, plus one. The game is played to its
 score box (the first globe and the collision's bell get no thread of their own), and --load asks
 for more busy threads than the limit allows: the program says how many it started and opens its
-window. Nothing ends with an abort.
+window. A limit that leaves no room for the toolkit's own threads is said, and the program ends
+with status 1. Nothing ends with an abort, nothing hangs.
 
 Needs root, to run the program as a user of its own (whose thread count nobody else adds to)
 under prlimit; exits 77 (skipped) otherwise."""
@@ -107,6 +108,16 @@ def main():
         assert "terminate called" not in err, err
         print("--load 256 under a limit of %d: %s busy threads started"
               % (before_game + 24, started.group(1)))
+
+        # No room for the toolkit's own threads, on which Qt would wait for good: the program
+        # says so and ends.
+        starved = OtherUser(s, binary, UID, home, nproc=others() + 2, env=env)
+        try:
+            starved.process.wait(60)
+        finally:
+            status, out, err = starved.end()
+        assert status == 1, "status %s; stderr:\n%s" % (status, err)
+        assert "cannot open a window: the system gives no more threads" in err, err
     print("e2e thread limit: all checks passed")
 
 
