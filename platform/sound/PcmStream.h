@@ -5,7 +5,9 @@
 // Platform-internal: a stream of 16-bit stereo samples to the machine's sound output, the
 // desktop's sound server (PulseAudio or PipeWire) if one runs, else ALSA's default device.
 // The stream pulls its samples on a thread of its own while something sounds and sleeps while
-// nothing does; every sound comes out the same time after it was rendered.
+// nothing does, with no stream on the sound server then, so that the server sleeps too; every
+// sound comes out the same time after it was rendered. A sound server that goes away is tried
+// again at the next sound, so the music comes back with it.
 
 #include <atomic>
 #include <condition_variable>
@@ -45,7 +47,16 @@ public:
 private:
     void RunPulse(const Fill& fill);
     void RunAlsa(const Fill& fill);
-    bool OpenPulse(int rate);
+    bool OpenPulse();
+    // The stream's thread (or Open's): the stream on m_loop, and the context first where there
+    // is none or its server went away; false, with both let go, when the server cannot be
+    // reached.
+    bool ConnectPulse();
+    bool ConnectStream();    // false, with the stream let go, when it cannot be made
+    bool DisconnectStream(); // the thread that owns the stream; returns false
+    bool DisconnectPulse();  // the thread that owns the stream; returns false
+    bool PulseConnected() const;
+    void WaitForWake(); // the stream's thread: until a Wake or a Stop
 
     int m_rate = 0;
     int m_latencyFrames = 0;
@@ -53,6 +64,7 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     snd_pcm_t* m_alsa = nullptr;
+    bool m_drained = true; // the stream's thread: the server played out all that was written
 
     std::mutex m_mutex; // for the ALSA thread's sleep
     std::condition_variable m_woken;

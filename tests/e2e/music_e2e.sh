@@ -21,7 +21,9 @@ work=$(mktemp -d /tmp/skelvor-e2e.XXXXXX)
 server_pid=
 recorder_pid=
 silence_pid=
+program_pid=
 cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
     [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null
     [ -n "$silence_pid" ] && kill "$silence_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
@@ -65,24 +67,32 @@ SKELVOR_MIDI_DEVICE="no such output" check_silent "a choice that matches no outp
 PULSE_SERVER=unix:$work/run/absent check_silent "runs on without a sound server" ANY
 
 # 2. The phrase through the desktop's sound server.
-pulseaudio -n --daemonize=no --system=false --exit-idle-time=-1 --use-pid-file=no \
-    --disallow-exit=no --log-target=file:"$work/pulse.log" \
-    -L "module-null-sink sink_name=skelvor_e2e rate=44100" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" &
-server_pid=$!
+start_server() {
+    pulseaudio -n --daemonize=no --system=false --exit-idle-time=-1 --use-pid-file=no \
+        --disallow-exit=no --log-target=file:"$work/pulse.log" \
+        -L "module-null-sink sink_name=skelvor_e2e rate=44100" \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" &
+    server_pid=$!
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! pactl info >/dev/null 2>&1; then
+        echo "FAIL: the PulseAudio server did not start"; cat "$work/pulse.log"; exit 1
+    fi
+    # A sink with no stream on it records nothing: a stream of silence keeps it going from before
+    # the program starts, so that the recording runs in real time and holds the program's first
+    # note.
+    pacat --raw --format=s16le --rate=8000 --channels=1 -d skelvor_e2e /dev/zero &
+    silence_pid=$!
+}
+stop_server() {
+    kill -KILL "$server_pid" "$silence_pid" 2>/dev/null
+    wait "$server_pid" "$silence_pid" 2>/dev/null
+    server_pid= silence_pid=
+}
 export PULSE_SERVER=unix:$socket
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-    echo "FAIL: the PulseAudio server did not start"; cat "$work/pulse.log"; exit 1
-fi
-
-# A sink with no stream on it records nothing: a stream of silence keeps it going from before the
-# program starts, so that the recording runs in real time and holds the program's first note.
-pacat --raw --format=s16le --rate=8000 --channels=1 -d skelvor_e2e /dev/zero &
-silence_pid=$!
+start_server
 
 # Records the program's music for one run; 0 when the recording holds the phrase as it should,
 # from its first note on.
@@ -120,5 +130,39 @@ if [ "$result" -eq 1 ]; then
     result=$?
 fi
 [ "$result" -eq 0 ] || failures=$((failures + 1))
+
+# 3. The sound server goes away while the program plays and comes back: so does the music.
+"$program" >"$work/out" 2>"$work/err" &
+program_pid=$!
+sleep 3
+stop_server
+sleep 1
+start_server
+parec -d skelvor_e2e.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
+    --raw >"$work/after.raw" &
+recorder_pid=$!
+# Two cycles of the phrase, once the recorder delivers.
+for _ in $(seq 100); do
+    [ "$(stat -c %s "$work/after.raw")" -ge 8000 ] && break
+    sleep 0.1
+done
+sleep 6.5
+kill "$recorder_pid"; wait "$recorder_pid" 2>/dev/null; recorder_pid=
+if ! kill -0 "$program_pid" 2>/dev/null; then
+    wait "$program_pid"
+    echo "FAIL: the program ended when the sound server went (exit $?)"; cat "$work/err"
+    failures=$((failures + 1))
+else
+    kill "$program_pid"; wait "$program_pid" 2>/dev/null
+    # The silence stream records zeros: anything louder is the program's music.
+    if "$python" -c 'import array, sys
+samples = array.array("h", open(sys.argv[1], "rb").read())
+sys.exit(0 if samples and max(abs(s) for s in samples) > 1000 else 1)' "$work/after.raw"; then
+        echo "ok   the music comes back with the sound server"
+    else
+        echo "FAIL: no music once the sound server came back"; cat "$work/err"
+        failures=$((failures + 1))
+    fi
+fi
 
 [ "$failures" -eq 0 ]
