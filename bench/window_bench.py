@@ -6,7 +6,7 @@
 
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
     window_bench.py holds --binary B [--seconds S] [--runs N]
-    window_bench.py sound --binary B [--rounds R] [--seconds S]
+    window_bench.py sound --binary B [--rounds R] [--cycles C]
 
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
 at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, each in an X server of its own, against
@@ -138,7 +138,11 @@ class Game:
         self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         if scale != 1:
             self.env["QT_SCALE_FACTOR"] = str(scale)
-        self.env.update(env or {})
+        for key, value in (env or {}).items():
+            if value is None:
+                self.env.pop(key, None)
+            else:
+                self.env[key] = value
         self.process = subprocess.Popen([binary, *args], env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         self.pid = self.process.pid
@@ -335,6 +339,138 @@ def holds(args):
                   pct(globe, 0.99), len(globe)), flush=True)
 
 
+CYCLE_S = 3.1  # the tune's phrase, from one first note to the next
+
+
+class SoundServer:
+    """A PulseAudio server of its own with a null sink, as the README's benchmarks use."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="skelvor-bench-pulse-")
+        self.address = "unix:" + os.path.join(self.dir, "native")
+        env = dict(os.environ, HOME=self.dir, XDG_RUNTIME_DIR=self.dir)
+        # Off the bench's session bus, where a server finds another one running and leaves.
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env.pop("DISPLAY", None)
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disallow-exit=no", "-L", "module-null-sink sink_name=bench",
+             "-L", "module-native-protocol-unix auth-anonymous=1 socket=" +
+             os.path.join(self.dir, "native")], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.pid = self.process.pid
+        deadline = time.monotonic() + 20
+        while subprocess.run(["pactl", "--server", self.address, "info"],
+                             capture_output=True).returncode != 0:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the sound server did not start")
+            time.sleep(0.1)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def quiet_wakes(pid, seconds, step=0.1):
+    """The process's wake-ups per second over seconds, and in its quietest quarter of
+    step-long stretches (between the tune's notes)."""
+    counts = []
+    last = sum(s for _, _, s in task_times(pid).values())
+    next_at = time.monotonic()
+    for _ in range(int(seconds / step)):
+        next_at += step
+        time.sleep(max(0.0, next_at - time.monotonic()))
+        now = sum(s for _, _, s in task_times(pid).values())
+        counts.append(now - last)
+        last = now
+    quiet = sorted(counts)[:max(1, len(counts) // 4)]
+    return sum(counts) / (len(counts) * step), sum(quiet) / (len(quiet) * step)
+
+
+def sound(args):
+    need("Xvfb", "xdotool", "pulseaudio", "pactl", "pacat")
+    servers = {name: SoundServer() for name in ("idle", "game", "pacat")}
+    apps = {}
+    seconds = args.cycles * CYCLE_S
+    try:
+        apps["idle, synthesizer"] = Game(args.binary, env={
+            "PULSE_SERVER": servers["idle"].address, "SKELVOR_MIDI_DEVICE": None})
+        apps["idle, no music"] = Game(args.binary)
+        apps["game, synthesizer"] = Game(args.binary, env={
+            "PULSE_SERVER": servers["game"].address, "SKELVOR_MIDI_DEVICE": None})
+        apps["game, no music"] = Game(args.binary)
+        for name, app in apps.items():
+            if name.startswith("game"):
+                app.begin()
+        time.sleep(max(0.0, max(a.started for n, a in apps.items() if n.startswith("game")) +
+                       TENTH_GLOBE_S - time.monotonic()))
+        rounds = []
+        for r in range(args.rounds):
+            f = {}
+            for name, app in apps.items():
+                sample = Sample(app.pid)
+                server = servers["idle" if name.startswith("idle") else "game"]
+                heard = Sample(server.pid)
+                sample.start()
+                heard.start()
+                if name == "idle, synthesizer":
+                    f["server, tune", "wakes"], f["server, between notes", "wakes"] = \
+                        quiet_wakes(server.pid, seconds)
+                else:
+                    time.sleep(seconds)
+                f[name] = sample.stop()
+                if name == "idle, synthesizer":
+                    f["server, tune"] = heard.stop()
+                if name.startswith("game") and not app.playing():
+                    sys.exit("%s: the game ended (the runner met a globe?); run again" % name)
+            # pacat playing as long, at the same rate and latency, on a server of its own.
+            server = servers["pacat"]
+            heard = Sample(server.pid)
+            frames = int(seconds * 22050)
+            heard.start()
+            subprocess.run("head -c %d /dev/zero | pacat --server %s --raw --format=s16le "
+                           "--rate=22050 --channels=2 --latency-msec=46" % (frames * 4,
+                                                                            server.address),
+                           shell=True, check=True)
+            f["server, pacat"] = heard.stop()
+            rounds.append(f)
+            print("round %d: server with the tune %.4f CPU-s/s %.0f wake-ups/s (%.0f between "
+                  "notes); with pacat %.4f CPU-s/s %.0f wake-ups/s; program: %s" % (
+                      r + 1, f["server, tune"]["cpu"], f["server, tune"]["wakes"],
+                      f["server, between notes", "wakes"], f["server, pacat"]["cpu"],
+                      f["server, pacat"]["wakes"],
+                      "; ".join("%s %.4f CPU-s/s %.0f wake-ups/s" % (n, f[n]["cpu"], f[n]["wakes"])
+                                for n in apps)), flush=True)
+        print("median of %d rounds of %.1f s (%d cycles of the tune), spread:" % (
+            args.rounds, seconds, args.cycles))
+        print("  sound server wake-ups/s: with the tune %s, between its notes %s, pacat %s" % (
+            spread([f["server, tune"]["wakes"] for f in rounds]),
+            spread([f["server, between notes", "wakes"] for f in rounds]),
+            spread([f["server, pacat"]["wakes"] for f in rounds])))
+        print("  sound server CPU ms/s: with the tune %s, pacat %s" % (
+            spread([1000 * f["server, tune"]["cpu"] for f in rounds]),
+            spread([1000 * f["server, pacat"]["cpu"] for f in rounds])))
+        print("  tune / pacat, server wake-ups: %s, CPU: %s" % (
+            spread([f["server, tune"]["wakes"] / f["server, pacat"]["wakes"] for f in rounds]),
+            spread([f["server, tune"]["cpu"] / f["server, pacat"]["cpu"] for f in rounds])))
+        for what in ("idle", "game"):
+            print("  program, %s window: CPU ms/s with the synthesizer %s, without %s; "
+                  "ratio %s" % (
+                      what, spread([1000 * f[what + ", synthesizer"]["cpu"] for f in rounds]),
+                      spread([1000 * f[what + ", no music"]["cpu"] for f in rounds]),
+                      spread([f[what + ", synthesizer"]["cpu"] / f[what + ", no music"]["cpu"]
+                              for f in rounds])))
+        print("  program, idle window: wake-ups/s with the synthesizer %s, without %s" % (
+            spread([f["idle, synthesizer"]["wakes"] for f in rounds]),
+            spread([f["idle, no music"]["wakes"] for f in rounds])))
+    finally:
+        for app in apps.values():
+            app.close()
+        for server in servers.values():
+            server.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     sub = parser.add_subparsers(dest="what", required=True)
@@ -346,6 +482,10 @@ def main():
     p.add_argument("--cases", default="standing,moving,scale2,scale3")
     p.add_argument("--against", help="another build of the program, timed in the same rounds")
     p.add_argument("--verbose", action="store_true")
+    p = sub.add_parser("sound")
+    p.add_argument("--binary", required=True)
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--cycles", type=int, default=2)
     p = sub.add_parser("holds")
     p.add_argument("--binary", required=True)
     p.add_argument("--seconds", type=float, default=60)
@@ -359,7 +499,7 @@ def main():
                            stdout=subprocess.PIPE, text=True)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
     try:
-        {"cpu": cpu, "holds": holds}[args.what](args)
+        {"cpu": cpu, "holds": holds, "sound": sound}[args.what](args)
     finally:
         bus.terminate()
         bus.wait()
