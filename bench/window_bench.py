@@ -16,9 +16,10 @@ per wall second (every thread of the process, from /proc/PID/task/*/schedstat), 
 second, and its ratio to the floor or to scale 1 in the same round; the median of the rounds with
 their spread.
 
-holds: a game of 10 globes with the runner standing, played for S seconds (60) under --trace;
-prints the median and 99th percentile of the runner's and the globes' lock holds (the trace's
-`draw` events) after the tenth globe came.
+holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
+for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
+runner's and the globes' lock holds (the trace's `draw` events) from then on. The trace keeps a
+thread's newest 32,768 events: the runner's last 40 s.
 
 sound: the built-in synthesizer on a private PulseAudio server with a null sink. Prints the
 server's CPU and wake-ups while the program's tune plays and while it stands between notes,
@@ -308,7 +309,7 @@ def holds(args):
         game = Game(args.binary, args=["--trace", trace])
         try:
             game.begin()
-            time.sleep(max(0.0, game.started + args.seconds - time.monotonic()))
+            time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds - time.monotonic()))
             if not game.playing():
                 sys.exit("the game ended (the runner met a globe?); run again")
         finally:
@@ -318,7 +319,7 @@ def holds(args):
         os.unlink(trace)
         names = {e["tid"]: e["args"]["name"] for e in events
                  if e.get("ph") == "M" and e.get("name") == "thread_name"}
-        globe_starts = sorted(min(e["ts"] for e in events if e.get("tid") == tid)
+        globe_starts = sorted(min(e["ts"] for e in events if e.get("tid") == tid and "ts" in e)
                               for tid, n in names.items() if n.startswith("globe"))
         if len(globe_starts) < GLOBES:
             sys.exit("only %d globes came" % len(globe_starts))

@@ -74,6 +74,10 @@ void WindowSurface::Prefetch(const QRect& rect) const {
     // sleep. Where the pixels lie is read from its own record instead; read stale or torn by a
     // resize, it only sends the hints to the wrong memory, and a prefetch never faults.
     constexpr std::uintptr_t kLine = 64;
+    // And the bookkeeping of the changes that the step's fills and flush go through.
+    __builtin_prefetch(&m_changedCount, 1);
+    __builtin_prefetch(m_keptFills.data(), 1);
+    __builtin_prefetch(m_kept.data(), 1);
     const QRect r = rect & QRect(0, 0, m_pixelsWidth.load(std::memory_order_relaxed),
                                  m_pixelsHeight.load(std::memory_order_relaxed));
     if (r.isEmpty())
@@ -260,9 +264,10 @@ DirectTarget DirectTargetOf(QPainter& painter) {
 void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
     // The pixels are copied out under the buffer lock a band at a time and painted with it let
     // go: a drawing step that needs the lock meanwhile waits for one band's copy, never for the
-    // toolkit's painting. Where the painter's own pixels can be written, a band goes there
-    // straight, blown up to blocks on a HiDPI screen; the toolkit's scaling would cost more and
-    // start threads of its own for the same crisp blocks.
+    // toolkit's painting, nor for the copy into the painter's pixels, which may be cold. Where
+    // those pixels can be written, a band goes there straight, blown up to blocks on a HiDPI
+    // screen; the toolkit's scaling would cost more and start threads of its own for the same
+    // crisp blocks.
     if (rect.isEmpty())
         return;
     const DirectTarget direct = DirectTargetOf(painter);
@@ -272,11 +277,6 @@ void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
                              std::max(m_paintBand.height(), rows), QImage::Format_RGB32);
     for (int top = rect.top(); top <= rect.bottom(); top += rows) {
         const QRect band(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top));
-        if (direct.image && direct.scale == 1) {
-            std::lock_guard lock(m_bufferMutex);
-            CopyPixels(m_image, band, *direct.image, direct.Map(band.topLeft()));
-            continue;
-        }
         QRect copied;
         {
             std::lock_guard lock(m_bufferMutex);
@@ -301,8 +301,11 @@ bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int sca
             reinterpret_cast<const QRgb*>(m_paintBand.constScanLine(from.top() + y)) + from.left();
         uchar* first = bits + qsizetype(y) * scale * stride;
         auto* out = reinterpret_cast<QRgb*>(first);
-        for (int x = 0; x < from.width(); ++x, out += scale)
-            std::fill_n(out, scale, in[x]);
+        if (scale == 1)
+            std::copy_n(in, from.width(), out);
+        else
+            for (int x = 0; x < from.width(); ++x, out += scale)
+                std::fill_n(out, scale, in[x]);
         for (int copy = 1; copy < scale; ++copy)
             std::memcpy(first + copy * stride, first, std::size_t(width) * sizeof(QRgb));
     }

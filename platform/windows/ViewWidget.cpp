@@ -60,7 +60,8 @@ UINT VirtualKeyFromQt(int qtKey) {
 ViewWidget::ViewWidget(CView* view, QWidget* parent) : QWidget(parent), m_view(view) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_presentTimer.setSingleShot(true);
+    // Repeating: while the drawing goes on it fires once a frame, with no restart each time.
+    m_presentTimer.setSingleShot(false);
     connect(&m_presentTimer, &QTimer::timeout, this, [this] { Present(); });
     m_sinceLastPresent.start();
     g_liveWidgets.insert(this);
@@ -87,8 +88,10 @@ qint64 ViewWidget::FrameMs() const {
 void ViewWidget::SchedulePresent() {
     if (m_presentTimer.isActive())
         return;
-    // At most one repaint per display frame, however many flushes arrive.
-    m_presentTimer.start(int(std::max<qint64>(0, FrameMs() - m_sinceLastPresent.elapsed())));
+    // At most one repaint per display frame, however many flushes arrive: the first once a
+    // frame has passed since the last, the next ones a frame apart.
+    m_frameMs = int(FrameMs());
+    m_presentTimer.start(int(std::max<qint64>(0, m_frameMs - m_sinceLastPresent.elapsed())));
 }
 
 void ViewWidget::Present() {
@@ -98,8 +101,10 @@ void ViewWidget::Present() {
     // flushes ask for nothing until a frame finds no change.
     if (!changed.isEmpty())
         update(changed);
-    if (!changed.isEmpty() || !m_surface.EndPresenting())
-        m_presentTimer.start(int(FrameMs()));
+    if (changed.isEmpty() && m_surface.EndPresenting())
+        m_presentTimer.stop();
+    else if (m_presentTimer.interval() != m_frameMs)
+        m_presentTimer.setInterval(m_frameMs);
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {

@@ -40,6 +40,7 @@ private:
     CView* m_view;
     WindowSurface m_surface;
     QTimer m_presentTimer;
+    int m_frameMs = 16; // the display's frame, as it was when the presents began
     QElapsedTimer m_sinceLastPresent;
     static std::atomic<std::uint64_t> s_presents;
 };
