@@ -15,6 +15,7 @@
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 #include "view/CSkelvorView.h"
 
 #include <QAccessible>
@@ -290,10 +291,7 @@ TEST(BinaryTrace, ATermSignalWritesTheTraceAndTheSummaryFirst) {
     QProcess process;
     process.start(SKELVOR_BINARY, {"--trace", path, "--stats"});
     ASSERT_TRUE(process.waitForStarted(60000));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!QFile::exists(path) && std::chrono::steady_clock::now() < deadline)
-        QTest::qWait(10);
-    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(path); }));
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);

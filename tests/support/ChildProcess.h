@@ -4,6 +4,8 @@
 #pragma once
 // Running a piece of a test in a child process, which a hang cannot take the test down with.
 
+#include "tests/support/WaitUntil.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,15 +25,11 @@ inline int RunInChild(const std::function<int()>& body, const std::string& errPa
         std::freopen(errPath.c_str(), "w", stderr);
         std::_Exit(body());
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, Events::Leave)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

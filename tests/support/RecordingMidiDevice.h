@@ -6,7 +6,9 @@
 
 #include "platform/sound/MidiOutDevice.h"
 
+#include "tests/support/WaitUntil.h"
 #include <atomic>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -41,10 +43,10 @@ public:
     }
     void Close() override { m_open = false; }
 
-    // Waits until count messages have arrived, up to a deadline generous for a loaded machine.
-    bool WaitFor(std::size_t count, std::chrono::seconds deadline = std::chrono::seconds(30)) {
+    // Waits until count messages have arrived, up to the tests' one deadline.
+    bool WaitFor(std::size_t count) {
         std::unique_lock lock(m_mutex);
-        return m_arrived.wait_for(lock, deadline, [&] { return m_messages.size() >= count; });
+        return m_arrived.wait_for(lock, kWaitDeadline, [&] { return m_messages.size() >= count; });
     }
     std::vector<Message> Messages() {
         std::lock_guard lock(m_mutex);

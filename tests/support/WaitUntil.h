@@ -7,9 +7,10 @@
 #include <chrono>
 #include <functional>
 
-// Generous, so that a loaded 2-core machine or a sanitizer build still meets it: a wait whose
-// condition comes true returns at once, and only a broken program waits it out.
-inline constexpr std::chrono::seconds kWaitDeadline{30};
+// Generous, so that a loaded 2-core machine or a sanitizer build still meets it (the real
+// program's start included): a wait whose condition comes true returns at once, and only a
+// broken program waits it out.
+inline constexpr std::chrono::seconds kWaitDeadline{60};
 
 // Whether the wait handles the calling (main) thread's events meanwhile, as it must for anything
 // queued to that thread, or leaves them queued, to show that what is awaited needs none.

@@ -7,6 +7,7 @@
 #include "platform/kernel/CRuntime.h"
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/Kernel.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +77,8 @@ TEST(WinThread, ASuspendedThreadRunsNothingUntilResumedAndEndsThroughDelete) {
     ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
     EXPECT_NE(thread.ThreadId(), 0);
     // The system thread exists and comes to rest without running any of the object's code.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!thread.m_ran.load() && ThreadState(thread.ThreadId()) != 'S' &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    WaitUntil([&] { return thread.m_ran.load() || ThreadState(thread.ThreadId()) == 'S'; },
+              Events::Leave);
     EXPECT_EQ(ThreadState(thread.ThreadId()), 'S');
     EXPECT_FALSE(thread.m_ran.load());
     EXPECT_EQ(WaitForSingleObject(thread.m_hThread, 0), WAIT_TIMEOUT);

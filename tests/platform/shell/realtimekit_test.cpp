@@ -8,6 +8,7 @@
 #include "tests/dbus/PrivateBus.h"
 #include "tests/dbus/StandInRealtimeKit.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ constexpr std::chrono::milliseconds kSilenceTimeout{5000};
 // The requests the service has taken, once there are at least count of them (or after a generous
 // deadline): a request whose caller stopped waiting may still be on its way.
 Requests RequestsOnceThereAre(const StandInRealtimeKit& service, std::size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (service.Requests().size() < count && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return service.Requests().size() >= count; }, Events::Leave);
     return service.Requests();
 }
 
