@@ -20,9 +20,11 @@ sys.path.insert(0, os.path.dirname(__file__))
 from harness import SKIP, Session, gone, settled, wait_for  # noqa: E402
 
 NAMES = ["THREAD_PRIORITY_NORMAL", "THREAD_PRIORITY_BELOW_NORMAL"]
-# _MOTIF_WM_HINTS: functions and decorations that a fixed dialog must not ask for.
-MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x08, 0x10
-MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
+# _MOTIF_WM_HINTS: which of its fields count, and the functions and decorations that a fixed
+# dialog must not ask for. The ALL bit of either field turns the rest into a list of what is left out.
+MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 0x01, 0x02
+MWM_FUNC_ALL, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x01, 0x04, 0x08, 0x10, 0x20
+MWM_DECOR_ALL, MWM_DECOR_TITLE, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x01, 0x08, 0x20, 0x40
 
 
 def names_whole(app, Atspi, dialog):
@@ -73,11 +75,19 @@ def check_x11_dialog(s, app, frame, title):
     assert low and high and low.groups() == high.groups(), props
     motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)", props)
     assert motif, props
-    functions, decorations = int(motif.group(2), 16), int(motif.group(3), 16)
+    flags, functions, decorations = (int(motif.group(i), 16) for i in (1, 2, 3))
+    # Both fields count, each a list of what the window has: a title with moving and closing,
+    # without minimise or maximise.
+    assert flags & MWM_HINTS_FUNCTIONS and flags & MWM_HINTS_DECORATIONS, props
+    assert not functions & MWM_FUNC_ALL and not decorations & MWM_DECOR_ALL, props
+    assert functions & MWM_FUNC_MOVE and functions & MWM_FUNC_CLOSE and decorations & MWM_DECOR_TITLE, props
     assert not functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), props
     assert not decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE), props
-    # What openbox made of it: no resizing and no maximising. It lets every dialog be iconified,
-    # whatever the hints say.
+    # What openbox made of it: no resizing and no maximising; the maximise button it still draws
+    # is a disabled one, kept in its place because the iconify button lies between it and the
+    # title. Openbox lets every window of the dialog type be iconified (taking the frame with
+    # it): it reads neither the iconify nor the maximise bit of the Motif hints, and only a
+    # menu, toolbar, splash, desktop or dock window loses iconify.
     allowed = props.split("_NET_WM_ALLOWED_ACTIONS(ATOM) =", 1)[1]
     assert "_NET_WM_ACTION_RESIZE" not in allowed and "_NET_WM_ACTION_MAXIMIZE" not in allowed, allowed
 
@@ -142,7 +152,10 @@ def toplevels(log):
 
 
 def check_wayland_dialog(log_path, title):
-    """The toplevel titled title has the frame as its parent and one size as its least and most."""
+    """The toplevel titled title has the frame as its parent and one size as its least and most.
+    Weston decorates no window itself (it offers no xdg-decoration), so Qt draws the title bar,
+    and its decoration draws minimise, maximise and close on every window whatever the window
+    asks for: the fixed size is what this window can say."""
     with open(log_path, errors="replace") as f:
         tops = toplevels(f.read())
     frame = next((i for i, t in tops.items() if "set_parent" not in t), None)
