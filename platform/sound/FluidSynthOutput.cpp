@@ -54,7 +54,9 @@ std::string SoundFontHeaderFault(const std::string& path) {
         std::memcmp(header + 8, "sfbk", 4) != 0)
         return "no SoundFont: it does not begin as a RIFF sfbk file";
     const unsigned long whole =
-        8ul + (header[4] | header[5] << 8 | header[6] << 16 | (unsigned long)header[7] << 24);
+        8ul + (static_cast<unsigned long>(header[4]) | static_cast<unsigned long>(header[5]) << 8 |
+               static_cast<unsigned long>(header[6]) << 16 |
+               static_cast<unsigned long>(header[7]) << 24);
     if (size >= 0 && (unsigned long)size < whole)
         return "cut short: " + std::to_string(size) + " of its " + std::to_string(whole) + " bytes";
     return {};
