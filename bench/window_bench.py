@@ -391,10 +391,12 @@ def quiet_wakes(pid, seconds, step=0.1):
 
 def sound(args):
     need("Xvfb", "xdotool", "pulseaudio", "pactl", "pacat")
-    servers = {name: SoundServer() for name in ("idle", "game", "pacat")}
+    servers = {}
     apps = {}
     seconds = args.cycles * CYCLE_S
     try:
+        for name in ("idle", "game", "pacat"):
+            servers[name] = SoundServer()
         apps["idle, synthesizer"] = Game(args.binary, env={
             "PULSE_SERVER": servers["idle"].address, "SKELVOR_MIDI_DEVICE": None})
         apps["idle, no music"] = Game(args.binary)
