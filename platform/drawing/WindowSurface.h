@@ -32,9 +32,9 @@ public:
     void Prefetch(const QRect& rect) const override;
     void Flush() override;
 
-    // Main thread: a new size erases the whole surface to the background, as a window of the
-    // platform the game was written for is erased when its size changes; the threads draw their
-    // pictures again at their next step. The same size changes nothing.
+    // Main thread: a new size erases the whole surface to the background, as a window is erased
+    // when its size changes; the threads draw their pictures again at their next step. The same
+    // size changes nothing.
     void Resize(int width, int height);
     // Main thread: the whole surface erased to the background.
     void Erase();
