@@ -143,7 +143,8 @@ long CWinThread::ThreadId() const {
 }
 
 BOOL CWinThread::SetThreadPriority(int priority) {
-    if (!m_control || !PriorityLevel::Of(priority))
+    const PriorityLevel* level = PriorityLevel::Of(priority);
+    if (!m_control || !level)
         return FALSE;
     std::lock_guard tidLock(m_control->m_tidMutex);
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
@@ -152,12 +153,12 @@ BOOL CWinThread::SetThreadPriority(int priority) {
     if (!ThreadScheduling::Apply(tid, priority, m_control->m_baseNice)) {
         std::lock_guard gate(m_control->m_gateMutex);
         if (!m_control->m_resumed)
-            m_control->m_refusedBeforeStart.store(PriorityLevel::Of(priority)->name);
+            m_control->m_refusedBeforeStart.store(level->name);
         return FALSE;
     }
     m_control->m_refusedBeforeStart.store(nullptr);
     m_control->m_priority.store(priority);
-    trace::Mark(kPrioritySet, PriorityLevel::Of(priority)->name, long(tid));
+    trace::Mark(kPrioritySet, level->name, long(tid));
     return TRUE;
 }
 

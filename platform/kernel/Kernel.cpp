@@ -43,7 +43,8 @@ BOOL CloseHandle(HANDLE object) {
 
 namespace {
 
-extern const trace::Site kSleep;
+// A thread's paced sleep between its steps.
+constexpr trace::Site kSleep = trace::Span("sleep", "ms");
 
 // What the calling thread put off until it leaves its critical sections.
 struct PutOff {
@@ -105,7 +106,3 @@ DWORD GetTickCount() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
-
-namespace {
-constexpr trace::Site kSleep = trace::Span("sleep", "ms");
-} // namespace
