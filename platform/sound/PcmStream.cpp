@@ -46,8 +46,8 @@ bool PcmStream::ConnectPulse() {
 }
 
 bool PcmStream::ConnectStream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(m_rate), kChannels};
-    m_stream = pa_stream_new(m_context, "Music", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, std::uint32_t(m_rate), kChannels};
+    m_stream = pa_stream_new(m_context, "Music", &format, nullptr);
     if (!m_stream)
         return false;
     // The whole way to the speaker takes latencyMs, split between the server's own buffer and
@@ -104,8 +104,6 @@ bool PcmStream::Open(int rate, int latencyMs) {
     if (OpenPulse())
         return true;
     Close();
-    m_rate = rate;
-    m_latencyFrames = rate * latencyMs / 1000;
     if (snd_pcm_open(&m_alsa, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         m_alsa = nullptr;
         return false;
@@ -183,10 +181,7 @@ void PcmStream::RunAlsa(const Fill& fill) {
     const int block = std::max(1, m_latencyFrames / 2);
     std::vector<std::int16_t> samples(std::size_t(block) * kChannels);
     while (!m_stop.load()) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_woken.wait(lock, [this] { return m_wake.load() || m_stop.load(); });
-        }
+        WaitForWake();
         m_wake = false;
         for (bool playing = true; playing && !m_stop.load();) {
             playing = fill(samples.data(), block);

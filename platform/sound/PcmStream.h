@@ -45,18 +45,18 @@ public:
     void Close();
 
 private:
-    void RunPulse(const Fill& fill);
-    void RunAlsa(const Fill& fill);
-    bool OpenPulse();
+    void RunPulse(const Fill& fill); // the stream's thread
+    void RunAlsa(const Fill& fill);  // the stream's thread
+    bool OpenPulse();                // Open's thread
     // The stream's thread (or Open's): the stream on m_loop, and the context first where there
     // is none or its server went away; false, with both let go, when the server cannot be
     // reached.
     bool ConnectPulse();
-    bool ConnectStream();    // false, with the stream let go, when it cannot be made
-    bool DisconnectStream(); // the thread that owns the stream; returns false
-    bool DisconnectPulse();  // the thread that owns the stream; returns false
-    bool PulseConnected() const;
-    void WaitForWake(); // the stream's thread: until a Wake or a Stop
+    bool ConnectStream();        // false, with the stream let go, when it cannot be made
+    bool DisconnectStream();     // the thread that owns the stream; returns false
+    bool DisconnectPulse();      // the thread that owns the stream; returns false
+    bool PulseConnected() const; // the thread that owns the stream
+    void WaitForWake();          // the stream's thread: until a Wake or a Stop
 
     int m_rate = 0;
     int m_latencyFrames = 0;
@@ -66,7 +66,7 @@ private:
     snd_pcm_t* m_alsa = nullptr;
     bool m_drained = true; // the stream's thread: the server played out all that was written
 
-    std::mutex m_mutex; // for the ALSA thread's sleep
+    std::mutex m_mutex; // for the stream thread's sleep in WaitForWake
     std::condition_variable m_woken;
     std::atomic<bool> m_wake{false};
     std::atomic<bool> m_stop{false};
