@@ -38,8 +38,8 @@ constexpr int kSilentLevel = 8;
 // One note at a time, each made of a few voices.
 constexpr int kPolyphony = 16;
 
-// Why path is no whole SoundFont file (RIFF form "sfbk" of the length its header gives), or
-// empty when it looks like one.
+// The loader, no lock: why path is no whole SoundFont file (RIFF form "sfbk" of the length its
+// header gives), or empty when it looks like one.
 std::string SoundFontHeaderFault(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
