@@ -18,11 +18,15 @@ import time
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
 
 
+def skip(why):
+    print("skipped: %s" % why)
+    sys.exit(SKIP)
+
+
 def need(*tools):
     missing = [t for t in tools if not shutil.which(t)]
     if missing:
-        print("skipped: not installed:", " ".join(missing))
-        sys.exit(SKIP)
+        skip("not installed: " + " ".join(missing))
 
 
 def parse_args():

@@ -17,18 +17,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import OtherUser, Session, parse_args, wait_for  # noqa: E402
+from harness import OtherUser, Session, need, parse_args, skip, wait_for  # noqa: E402
 
 # User ids of this run's own.
 VICTIM = 200000 + os.getpid() % 50000 * 2
 ATTACKER = VICTIM + 1
 # The old start gave up after this long: a start that takes it has waited.
 HAND_OVER_S = 10
-
-
-def skip(why):
-    print("skipped: %s" % why)
-    sys.exit(77)
 
 
 def as_attacker(*command):
@@ -144,9 +139,7 @@ def main():
     args = parse_args()
     if os.getuid() != 0:
         skip("needs root to be two users")
-    for tool in ("setpriv", "flock"):
-        if not shutil.which(tool):
-            skip("%s is not installed" % tool)
+    need("setpriv", "flock")
     with Session(args.out) as s:
         os.chmod(s.home, 0o755)
         for case, hands_over in CASES:

@@ -13,21 +13,15 @@ under prlimit; exits 77 (skipped) otherwise."""
 
 import os
 import re
-import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import OtherUser, Session, parse_args, wait_for  # noqa: E402
+from harness import OtherUser, Session, need, parse_args, skip, wait_for  # noqa: E402
 
 # A user id of this run's own: other tests run as nobody, another run of this test may run at
 # the same time, and their threads would count.
 UID = 100000 + os.getpid() % 50000
-
-
-def skip(why):
-    print("skipped: %s" % why)
-    sys.exit(77)
 
 
 def others():
@@ -46,9 +40,7 @@ def main():
     args = parse_args()
     if os.getuid() != 0:
         skip("needs root to run the program as a user of its own")
-    for tool in ("prlimit", "setpriv"):
-        if not shutil.which(tool):
-            skip("%s is not installed" % tool)
+    need("prlimit", "setpriv")
     with Session(args.out) as s:
         home = os.path.join(s.home, "limited")
         binary = OtherUser.make_home(home, UID, args.binary)

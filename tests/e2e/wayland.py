@@ -11,17 +11,15 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
-from harness import SKIP, App, Session, histogram, need, wait_for
+from harness import App, Session, histogram, need, skip, wait_for
 
 
 def need_wayland():
     need("weston", "weston-screenshooter", "convert", "dbus-send")
     if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
-        print("skipped: not installed: Qt's Wayland platform plugin (qt6-wayland)")
-        sys.exit(SKIP)
+        skip("not installed: Qt's Wayland platform plugin (qt6-wayland)")
 
 
 class WaylandSession(Session):
