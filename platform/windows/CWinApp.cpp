@@ -374,16 +374,17 @@ int AfxWinMain(int argc, char** argv) {
         const char* value = std::getenv(name);
         return !value || !*value;
     };
+    const std::string platformOption = early.ToolkitValue("-platform").str();
+    const std::string displayOption = early.ToolkitValue("-display").str();
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM") &&
-        early.ToolkitValue("-platform").IsEmpty() && early.ToolkitValue("-display").IsEmpty()) {
+        platformOption.empty() && displayOption.empty()) {
         std::fprintf(stderr,
                      "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not "
                      "set)\n",
                      GetProgramInfo().command.c_str());
         return 1;
     }
-    if (std::string reason; !CanOpenWindow(early.ToolkitValue("-platform").str(),
-                                           early.ToolkitValue("-display").str(), reason)) {
+    if (std::string reason; !CanOpenWindow(platformOption, displayOption, reason)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", GetProgramInfo().command.c_str(),
                      reason.c_str());
         return 1;
