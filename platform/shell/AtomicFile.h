@@ -18,7 +18,8 @@
 // Why a file could not be read or written: 0 for none, an errno value, or this.
 constexpr int kNotRegularFile = -1;
 
-// The reason as a short text for a message: strerror's, or "not a regular file".
+// Main thread (strerror). The reason as a short text for a message: strerror's, or "not a
+// regular file".
 std::string FileErrorText(int error);
 
 // Any thread. Reads the whole regular file at path, following links, into content; a pipe or

@@ -43,8 +43,8 @@ public:
     // Main thread. The value of the toolkit option NAME ("-platform") on the command line, the
     // last one given; empty when none is.
     CString ToolkitValue(const char* name) const;
-    // The toolkit options the toolkit knows, each with its leading dash; those of them that
-    // take a value also take it after an "=".
+    // Any thread. The toolkit options the toolkit knows, each with its leading dash; those of them
+    // that take a value also take it after an "=".
     static std::vector<CString> ToolkitOptionNames();
 
     // Main thread. For AppHelp, AppVersion and AppUsageError prints what belongs on out or err

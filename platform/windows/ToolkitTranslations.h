@@ -17,8 +17,8 @@ public:
     ToolkitTranslations(const ToolkitTranslations&) = delete;
     ToolkitTranslations& operator=(const ToolkitTranslations&) = delete;
 
-    // Installs the toolkit's translation for locale; false (and the toolkit's English) where
-    // none is installed for it.
+    // Main thread. Installs the toolkit's translation for locale; false (and the toolkit's English)
+    // where none is installed for it.
     bool Load(const QLocale& locale);
 
 private:
