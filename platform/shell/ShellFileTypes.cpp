@@ -367,10 +367,10 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
     }
     if (IsInstalled()) {
         // A user's entry of the same name would hide the package's; one that an earlier
-        // registration wrote for another executable goes, anything else the user made stays.
+        // registration wrote for another executable goes, anything else the user made stays
+        // (ReadText gives nothing for what is no regular file).
         const QString desktop = Q(GetDesktopFilePath());
-        if (IsRegularFile(desktop) &&
-            WithoutExec(ReadText(desktop)) == WithoutExec(DesktopEntry())) {
+        if (WithoutExec(ReadText(desktop)) == WithoutExec(DesktopEntry())) {
             if (!QFile::remove(desktop)) {
                 WarnOnStderr(QStringLiteral("cannot remove %1").arg(desktop));
                 return false;
