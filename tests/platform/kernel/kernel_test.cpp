@@ -6,6 +6,7 @@
 
 #include "platform/kernel/CRuntime.h"
 #include "platform/kernel/CWinThread.h"
+#include "platform/kernel/CpuList.h"
 #include "platform/kernel/Kernel.h"
 #include "tests/support/WaitUntil.h"
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -137,4 +139,27 @@ TEST(Runtime, RandYieldsTheRuntimesSequenceFromZeroTo32767) {
     EXPECT_EQ(first, 41);
 }
 
+struct CpuCase {
+    const char* text;
+    std::vector<int> cpus; // empty: refused
+};
+
+TEST(CpuList, ParsesListsAndRefusesTheRest) {
+    const CpuCase cases[] = {
+        {"0", {0}}, {"0-1", {0, 1}}, {"3,0-1,1", {0, 1, 3}},
+        {"", {}},   {"a", {}},       {"1-0", {}},
+        {"0,", {}}, {"-1", {}},      {"0-", {}},
+        {"1 ", {}}, {"99999", {}},   {"1;2", {}},
+    };
+    for (const CpuCase& c : cases) {
+        std::vector<int> cpus;
+        std::string error;
+        const bool ok = ParseCpuList(c.text, cpus, error);
+        EXPECT_EQ(ok, !c.cpus.empty()) << c.text;
+        if (ok)
+            EXPECT_EQ(cpus, c.cpus) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
 } // namespace

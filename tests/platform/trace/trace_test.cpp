@@ -4,7 +4,6 @@
 // The trace: rings per thread with a cap, a copy that stays sound while threads write, the
 // Trace Event Format writer with awkward text, and the summary table.
 
-#include "platform/kernel/CpuList.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceJson.h"
 #include "platform/trace/TraceStats.h"
@@ -470,30 +469,6 @@ TEST(TraceStats, OneLinePerDrawingThreadByGame) {
     EXPECT_EQ(lines[7].rfind("globe 1  THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL)  ", 0), 0u)
         << lines[7];
     EXPECT_TRUE(trace::StatsTable(trace::Snapshot{}).empty());
-}
-
-struct CpuCase {
-    const char* text;
-    std::vector<int> cpus; // empty: refused
-};
-
-TEST(CpuList, ParsesListsAndRefusesTheRest) {
-    const CpuCase cases[] = {
-        {"0", {0}}, {"0-1", {0, 1}}, {"3,0-1,1", {0, 1, 3}},
-        {"", {}},   {"a", {}},       {"1-0", {}},
-        {"0,", {}}, {"-1", {}},      {"0-", {}},
-        {"1 ", {}}, {"99999", {}},   {"1;2", {}},
-    };
-    for (const CpuCase& c : cases) {
-        std::vector<int> cpus;
-        std::string error;
-        const bool ok = ParseCpuList(c.text, cpus, error);
-        EXPECT_EQ(ok, !c.cpus.empty()) << c.text;
-        if (ok)
-            EXPECT_EQ(cpus, c.cpus) << c.text;
-        else
-            EXPECT_FALSE(error.empty()) << c.text;
-    }
 }
 
 } // namespace
