@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +26,34 @@
 namespace {
 
 constexpr int kDeadlineMs = 30000;
+
+// Counts the closes of the claim's lock file, each the end of one try to take the claim.
+class ClaimTries {
+public:
+    explicit ClaimTries(const std::string& lockPath)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(m_fd, lockPath.c_str(), IN_CLOSE), 0) << lockPath;
+    }
+    ~ClaimTries() { ::close(m_fd); }
+    ClaimTries(const ClaimTries&) = delete;
+    ClaimTries& operator=(const ClaimTries&) = delete;
+
+    // The closes so far.
+    int Seen() const {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                m_seen += (event->mask & IN_CLOSE) != 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return m_seen;
+    }
+
+private:
+    int m_fd;
+    mutable int m_seen = 0;
+};
 
 class ShellOpenTest : public ::testing::Test {
 protected:
@@ -155,14 +184,18 @@ TEST_F(ShellOpenTest, OneClaimAtATimeAndAStartWaitsForItsHolderToListen) {
     EXPECT_FALSE(second.Listen(Record()));
 
     // The holder is still starting: the second start waits for it instead of running alone.
+    // Each try begins with the claim, which opens and closes the lock file: two closes seen mean
+    // that a try has found nobody listening and the start has gone on to the next.
+    const ClaimTries tries(SocketPath() + ".lock");
     auto handed = std::async(std::launch::async,
                              [&second] { return second.ClaimOrHandOver("/a.skv", kDeadlineMs); });
-    const auto start = std::chrono::steady_clock::now();
-    WaitUntil(
-        [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100); });
+    const auto returned = [&] {
+        return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return tries.Seen() >= 2 || returned(); }));
+    ASSERT_FALSE(returned()) << "gave up before the holder listened";
     ASSERT_TRUE(first->Listen(Record()));
-    WaitUntil(
-        [&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    WaitUntil(returned);
     EXPECT_EQ(handed.get(), HandOver::Opened);
     EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
 
