@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // On a screen with two device pixels per pixel, the surface is shown scaled without smoothing,
-// so a 2x2 dot stays a crisp 4x4 block of its own colour.
+// so a 2x2 dot stays a crisp 4x4 block of its own colour. The build runs this test with
+// QT_SCALE_FACTOR=2.
 
 #include "platform/drawing/CClientDC.h"
 #include "tests/support/GameFixture.h"
@@ -12,19 +13,13 @@
 
 #include <QWidget>
 
-#include <cstdlib>
-
 namespace {
-
-// Before the test program's QApplication exists.
-const bool g_scaled = (setenv("QT_SCALE_FACTOR", "2", 1), true);
 
 class HiDpiTest : public GameFixture {};
 
 TEST_F(HiDpiTest, ADotStaysCrispAtTwiceTheScale) {
-    ASSERT_TRUE(g_scaled);
     QWidget* widget = View()->Widget();
-    ASSERT_DOUBLE_EQ(widget->devicePixelRatioF(), 2.0);
+    ASSERT_DOUBLE_EQ(widget->devicePixelRatioF(), 2.0) << "run with QT_SCALE_FACTOR=2";
     Hook().ClientDC()->FillSolidRect(10, 10, 2, 2, 0xFF0000);
     GdiFlush();
     QImage shot;
