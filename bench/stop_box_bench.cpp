@@ -55,7 +55,7 @@ double Milliseconds(Clock::duration d) {
 class FullRings {
 public:
     FullRings() {
-        static constexpr trace::Site kFill{"draw", 'X', "frame", trace::ArgKind::Int};
+        static constexpr trace::Site kFill = trace::Span("draw", "frame");
         for (int t = 0; t < kFullThreads; ++t)
             m_threads.emplace_back([this, t] {
                 trace::NameThread(trace::CurrentThreadId(), "full " + std::to_string(t + 1),

@@ -188,8 +188,8 @@ TEST_F(TraceGame, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
 // While stops ask for the file again and again, a reader finds it whole every time it looks;
 // the write at the end waits, and holds what was recorded after the last request.
 TEST(TraceSessionFile, IsWholeAtEveryMomentAndTheEndWritesTheLastEvents) {
-    static constexpr trace::Site kTick{"tick", 'i', "n", trace::ArgKind::Int};
-    static constexpr trace::Site kLast{"last", 'i'};
+    static constexpr trace::Site kTick = trace::Instant("tick", "n");
+    static constexpr trace::Site kLast = trace::Instant("last");
     QTemporaryDir dir;
     const std::string path = dir.filePath("game.json").toStdString();
     TraceSession::Begin(path, false);

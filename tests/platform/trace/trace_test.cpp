@@ -8,6 +8,7 @@
 #include "platform/trace/TraceJson.h"
 #include "platform/trace/TraceStats.h"
 #include "tests/support/TraceNesting.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -32,27 +34,31 @@
 
 namespace {
 
-constexpr trace::Site kTick{"tick", 'i', "n", trace::ArgKind::Int, "n3", trace::ArgKind::Int};
-constexpr trace::Site kSpan{
-    "span", 'X', "frame", trace::ArgKind::Int, "late_ms", trace::ArgKind::Real};
-constexpr trace::Site kCount{"points", 'C', "points", trace::ArgKind::Int};
-constexpr trace::Site kWait{"wait",
-                            'X',
-                            nullptr,
-                            trace::ArgKind::None,
-                            nullptr,
-                            trace::ArgKind::None,
-                            trace::Role::LockWait};
-constexpr trace::Site kHold{"hold",
-                            'X',
-                            nullptr,
-                            trace::ArgKind::None,
-                            nullptr,
-                            trace::ArgKind::None,
-                            trace::Role::LockHold};
-constexpr trace::Site kLevel{"priority",           'i',     "level",
-                             trace::ArgKind::Text, nullptr, trace::ArgKind::Thread,
-                             trace::Role::Priority};
+constexpr trace::Site kTick = trace::Instant("tick", "n", "n3");
+constexpr trace::Site kSpan{.name = "span",
+                            .phase = 'X',
+                            .arg0 = "frame",
+                            .kind0 = trace::ArgKind::Int,
+                            .arg1 = "late_ms",
+                            .kind1 = trace::ArgKind::Real};
+constexpr trace::Site kCount = trace::Counter("points", "points");
+constexpr trace::Site kWait = trace::Span("wait").As(trace::Role::LockWait);
+constexpr trace::Site kHold = trace::Span("hold").As(trace::Role::LockHold);
+// A level set, recorded about the thread its second argument names.
+constexpr trace::Site kLevel{.name = "priority",
+                             .phase = 'i',
+                             .arg0 = "level",
+                             .kind0 = trace::ArgKind::Text,
+                             .kind1 = trace::ArgKind::Thread,
+                             .role = trace::Role::Priority};
+// A level refused before the thread's first step: the level asked for, then the level kept.
+constexpr trace::Site kRefused{.name = "priority refused",
+                               .phase = 'i',
+                               .arg0 = "level",
+                               .kind0 = trace::ArgKind::Text,
+                               .arg1 = "kept",
+                               .kind1 = trace::ArgKind::Text,
+                               .role = trace::Role::PriorityRefused};
 
 class TraceTest : public ::testing::Test {
 protected:
@@ -116,19 +122,18 @@ TEST_F(TraceTest, PastTheThreadLimitTheOldestEndedThreadsGo) {
 }
 
 // A copy taken while its thread writes as fast as it can holds only whole, consecutive events:
-// none torn by being overwritten while it was read.
-TEST_F(TraceTest, ACopyTakenWhileAThreadWritesIsSound) {
+// a slot overwritten while it was read is left out and counted as dropped. (That the copy keeps
+// no other thread waiting is a matter of time, which bench/stop_box_bench shows.)
+TEST_F(TraceTest, ACopyTakenWhileItsThreadWritesLeavesOutWhatWasOverwritten) {
     trace::Start({.eventsPerThread = 64, .threadsKept = 48});
-    std::atomic<bool> run{true};
     std::atomic<bool> started{false};
-    std::thread writer([&] {
-        for (long long i = 0; run.load(std::memory_order_relaxed); ++i) {
+    const std::jthread writer([&](const std::stop_token& stop) {
+        for (long long i = 0; !stop.stop_requested(); ++i) {
             trace::Mark(kTick, i, 3 * i);
             started.store(true);
         }
     });
-    while (!started.load())
-        std::this_thread::yield();
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }, Events::Leave));
     std::size_t seen = 0;
     for (int round = 0; round < 2000; ++round) {
         const trace::Snapshot s = trace::Take();
@@ -142,8 +147,6 @@ TEST_F(TraceTest, ACopyTakenWhileAThreadWritesIsSound) {
             seen += t.events.size();
         }
     }
-    run = false;
-    writer.join();
     EXPECT_GT(seen, 0u);
 }
 
@@ -235,8 +238,8 @@ TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
 // from the trace's first microseconds to hours into it: in doubles, as a viewer adds "ts" and
 // "dur", they stay disjoint and nested (decimal microseconds would not: 0.1 + 0.2 lies past 0.3).
 TEST_F(TraceTest, BoundariesStayInPlaceInDoubles) {
-    static constexpr trace::Site kOuter{"outer", 'X'};
-    static constexpr trace::Site kInner{"inner", 'X'};
+    static constexpr trace::Site kOuter = trace::Span("outer");
+    static constexpr trace::Site kInner = trace::Span("inner");
     trace::Snapshot s;
     s.origin = 1'000'000'000;
     trace::ThreadEvents& thread = s.threads.emplace_back();
@@ -420,9 +423,6 @@ std::vector<std::string> Lines(const std::string& text) {
 // Two games, their threads in the snapshot in no useful order: by game, each under its heading,
 // the runner first and then the globes as they were made; each at the level of its first step.
 TEST(TraceStats, OneLinePerDrawingThreadByGame) {
-    static constexpr trace::Site kRefused{"priority refused",          'i',    "level",
-                                          trace::ArgKind::Text,        "kept", trace::ArgKind::Text,
-                                          trace::Role::PriorityRefused};
     trace::ThreadEvents runner = Steps("runner", 1, {1, 2, 3, 4, 100}, {10, 10, 20, 20, 50});
     // Set to lowest before its first step, raised for the stop before its last one.
     runner.events.insert(runner.events.begin(),
