@@ -93,7 +93,7 @@ void PrintTo(const Row& row, std::ostream* os) {
 std::string Mismatch(Rights setup) {
     if ((setup == kRoot) != (geteuid() == 0))
         return "the set-up named in SKELVOR_PRIORITY_SETUP is not this process's";
-    if (NiceOf(Tid()) != 0)
+    if (NiceOf(trace::CurrentThreadId()) != 0)
         return "the table is for a process at nice 0";
     return {};
 }
@@ -205,7 +205,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         Scheduling seen{};
         do {
-            seen = SchedulingOf(Tid());
+            seen = SchedulingOf(trace::CurrentThreadId());
         } while (!(seen == m_want) && std::chrono::steady_clock::now() < end);
         *s_lastStep = seen;
     }

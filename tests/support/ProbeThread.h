@@ -5,6 +5,7 @@
 // A thread that records the scheduling it runs with, as its first instruction, and ends.
 
 #include "platform/kernel/CWinThread.h"
+#include "platform/trace/Trace.h"
 #include "tests/support/Scheduling.h"
 
 namespace testing_support {
@@ -14,7 +15,7 @@ public:
     ProbeThread() { m_bAutoDelete = FALSE; }
     // The probe's own thread.
     BOOL InitInstance() override {
-        m_seen = SchedulingOf(Tid());
+        m_seen = SchedulingOf(trace::CurrentThreadId());
         return FALSE;
     }
     Scheduling m_seen; // read once the thread has ended

@@ -3,10 +3,11 @@
 
 #include "tests/support/Scheduling.h"
 
+#include "platform/trace/Trace.h"
+
 #include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,10 +18,6 @@ void PrintTo(const Scheduling& s, std::ostream* os) {
             : s.policy == SCHED_OTHER ? "SCHED_OTHER"
                                       : "?")
         << " nice " << s.nice;
-}
-
-long Tid() {
-    return long(syscall(SYS_gettid));
 }
 
 int NiceOf(long tid) {
@@ -39,8 +36,9 @@ Scheduling SchedulingOf(long tid) {
 bool MayRaise() {
     bool allowed = false;
     std::thread probe([&] {
-        const int nice = NiceOf(Tid());
-        allowed = nice > -20 && setpriority(PRIO_PROCESS, id_t(Tid()), nice - 1) == 0;
+        const long tid = trace::CurrentThreadId();
+        const int nice = NiceOf(tid);
+        allowed = nice > -20 && setpriority(PRIO_PROCESS, id_t(tid), nice - 1) == 0;
     });
     probe.join();
     return allowed;

@@ -18,9 +18,7 @@ struct alignas(8) Scheduling {
 
 void PrintTo(const Scheduling& s, std::ostream* os);
 
-// The calling thread's kernel id.
-long Tid();
-// Thread tid's nice value.
+// Thread tid's nice value (the calling thread's tid is trace::CurrentThreadId()).
 int NiceOf(long tid);
 // Thread tid's policy, without the reset-on-fork flag.
 int PolicyOf(long tid);

@@ -11,6 +11,7 @@
 
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/PriorityLevel.h"
+#include "platform/trace/Trace.h"
 #include "threads/CAnimThread.h"
 #include "threads/CRunnerThread.h"
 
@@ -27,7 +28,7 @@ using namespace testing_support;
 namespace {
 
 int BaseNice() {
-    return NiceOf(Tid());
+    return NiceOf(trace::CurrentThreadId());
 }
 
 // The nice value the level gives a thread of a process at base.
