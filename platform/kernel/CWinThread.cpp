@@ -4,6 +4,7 @@
 #include "platform/kernel/CWinThread.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/PrioritySites.h"
 #include "platform/kernel/ThreadName.h"
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/trace/Trace.h"
@@ -18,27 +19,6 @@
 #include <unistd.h>
 
 const CRuntimeClass CWinThread::runtimeClass{"CWinThread", nullptr, &CObject::runtimeClass};
-
-namespace {
-
-// On the thread whose level was set, whichever thread set it.
-constexpr trace::Site kPrioritySet{.name = "priority",
-                                   .phase = 'i',
-                                   .arg0 = "level",
-                                   .kind0 = trace::ArgKind::Text,
-                                   .kind1 = trace::ArgKind::Thread,
-                                   .role = trace::Role::Priority};
-// On a thread whose level, set before it started, was refused: the level asked for and the level
-// it kept. Recorded by the thread itself as it starts.
-constexpr trace::Site kPriorityRefused{.name = "priority refused",
-                                       .phase = 'i',
-                                       .arg0 = "level",
-                                       .kind0 = trace::ArgKind::Text,
-                                       .arg1 = "kept",
-                                       .kind1 = trace::ArgKind::Text,
-                                       .role = trace::Role::PriorityRefused};
-
-} // namespace
 
 // The system thread's side of a CWinThread: the suspension gate, the thread id and the handle.
 // Reference-counted: one reference for m_hThread, one for the running thread.

@@ -4,6 +4,7 @@
 // The trace: rings per thread with a cap, a copy that stays sound while threads write, the
 // Trace Event Format writer with awkward text, and the summary table.
 
+#include "platform/kernel/PrioritySites.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceJson.h"
 #include "platform/trace/TraceStats.h"
@@ -44,21 +45,6 @@ constexpr trace::Site kSpan{.name = "span",
 constexpr trace::Site kCount = trace::Counter("points", "points");
 constexpr trace::Site kWait = trace::Span("wait").As(trace::Role::LockWait);
 constexpr trace::Site kHold = trace::Span("hold").As(trace::Role::LockHold);
-// A level set, recorded about the thread its second argument names.
-constexpr trace::Site kLevel{.name = "priority",
-                             .phase = 'i',
-                             .arg0 = "level",
-                             .kind0 = trace::ArgKind::Text,
-                             .kind1 = trace::ArgKind::Thread,
-                             .role = trace::Role::Priority};
-// A level refused before the thread's first step: the level asked for, then the level kept.
-constexpr trace::Site kRefused{.name = "priority refused",
-                               .phase = 'i',
-                               .arg0 = "level",
-                               .kind0 = trace::ArgKind::Text,
-                               .arg1 = "kept",
-                               .kind1 = trace::ArgKind::Text,
-                               .role = trace::Role::PriorityRefused};
 
 class TraceTest : public ::testing::Test {
 protected:
@@ -202,7 +188,7 @@ TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
     const std::int64_t origin = trace::Now();
     trace::Record(kSpan, origin + 2'500'123, 1'000'001, 7, 0.25);
     trace::Record(kCount, origin + 3'000'000, 0, 120);
-    trace::Record(kLevel, origin + 1'000'000, 0, "THREAD_PRIORITY_LOWEST", 4242L);
+    trace::Record(kPrioritySet, origin + 1'000'000, 0, "THREAD_PRIORITY_LOWEST", 4242L);
     trace::Record(kSpan, origin + 4'000'000, 5, 8, std::numeric_limits<double>::infinity());
     trace::Snapshot s = trace::Take();
     s.origin = origin;
@@ -426,23 +412,23 @@ TEST(TraceStats, OneLinePerDrawingThreadByGame) {
     trace::ThreadEvents runner = Steps("runner", 1, {1, 2, 3, 4, 100}, {10, 10, 20, 20, 50});
     // Set to lowest before its first step, raised for the stop before its last one.
     runner.events.insert(runner.events.begin(),
-                         {&kLevel, -50'000'000, 0, "THREAD_PRIORITY_LOWEST", 1L});
+                         {&kPrioritySet, -50'000'000, 0, "THREAD_PRIORITY_LOWEST", 1L});
     runner.events.insert(runner.events.end() - 2,
-                         {&kLevel, 39'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 1L});
+                         {&kPrioritySet, 39'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 1L});
     trace::ThreadEvents globe2 = Steps("globe 2", 3, {0}, {7}, 25);
     globe2.events.insert(globe2.events.begin(),
-                         {&kLevel, 24'000'000, 0, "THREAD_PRIORITY_IDLE", 3L});
+                         {&kPrioritySet, 24'000'000, 0, "THREAD_PRIORITY_IDLE", 3L});
     // One step at its level, its last after the stop's raise: it played at its level.
     trace::ThreadEvents again = Steps("runner", 1, {5, 5}, {9, 9}, 1000);
     again.events.insert(again.events.begin(),
-                        {&kLevel, 999'000'000, 0, "THREAD_PRIORITY_NORMAL", 4L});
+                        {&kPrioritySet, 999'000'000, 0, "THREAD_PRIORITY_NORMAL", 4L});
     again.events.insert(again.events.end() - 2,
-                        {&kLevel, 1'005'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 4L});
+                        {&kPrioritySet, 1'005'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 4L});
     // Refused before its first step: it kept the level it had.
     trace::ThreadEvents refused = Steps("globe 1", 2, {0, 0}, {3, 3}, 1500);
-    refused.events.insert(
-        refused.events.begin(),
-        {&kRefused, 1'490'000'000, 0, "THREAD_PRIORITY_TIME_CRITICAL", "THREAD_PRIORITY_NORMAL"});
+    refused.events.insert(refused.events.begin(),
+                          {&kPriorityRefused, 1'490'000'000, 0, "THREAD_PRIORITY_TIME_CRITICAL",
+                           "THREAD_PRIORITY_NORMAL"});
     trace::ThreadEvents main;
     main.name = "main";
     main.events.push_back({&kTick, 0, 0, 1, 3});
