@@ -4,7 +4,7 @@
 #include "platform/shell/ShellOpenChannel.h"
 
 #include "platform/base/ProgramInfo.h"
-
+#include "platform/kernel/LocalSocket.h"
 #include "platform/shell/AtomicFile.h"
 
 #include <QDeadlineTimer>
@@ -94,15 +94,9 @@ std::string DefaultSocketPath() {
 // anything else there is not touched. -1 with the reason on failure.
 int ListeningSocket(const std::string& path, std::string& problem) {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        problem = "the path is too long for a socket";
-        return -1;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenLocalSocket(path, address);
     if (fd < 0) {
-        problem = Reason(errno);
+        problem = errno == ENAMETOOLONG ? "the path is too long for a socket" : Reason(errno);
         return -1;
     }
     const auto bind = [&] {

@@ -3,6 +3,8 @@
 
 #include "platform/windows/DisplayCheck.h"
 
+#include "platform/kernel/LocalSocket.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,15 +89,11 @@ bool ReachWayland(std::string& reason) {
         path = runtime + "/" + name;
     }
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        reason = "no Wayland display " + described + ": the path is too long";
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenLocalSocket(path, address);
     if (fd < 0) {
-        reason = std::string("cannot make a socket: ") + std::strerror(errno);
+        reason = errno == ENAMETOOLONG
+                     ? "no Wayland display " + described + ": the path is too long"
+                     : std::string("cannot make a socket: ") + std::strerror(errno);
         return false;
     }
     const bool connected =

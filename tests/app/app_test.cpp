@@ -278,6 +278,14 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"WaylandWithoutCompositor",
                     {{"WAYLAND_DISPLAY", "wayland-nobody"}},
                     "no Wayland compositor at "},
+        DisplayCase{"WaylandPathTooLongForASocket",
+                    {{"WAYLAND_DISPLAY",
+                      "/tmp/a-wayland-display-whose-path-is-longer-than-a-socket-address-holds"
+                      "a-wayland-display-whose-path-is-longer-than-a-socket-address-holds"}},
+                    "no Wayland display "
+                    "\"/tmp/a-wayland-display-whose-path-is-longer-than-a-socket-address-holds"
+                    "a-wayland-display-whose-path-is-longer-than-a-socket-address-holds\" "
+                    "(WAYLAND_DISPLAY): the path is too long"},
         DisplayCase{
             "XcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}}, "no X display (DISPLAY is not set)"},
         DisplayCase{"NothingSet", {}, "no display (DISPLAY and WAYLAND_DISPLAY are not set)"}),

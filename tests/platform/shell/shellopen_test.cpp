@@ -136,7 +136,8 @@ TEST_F(ShellOpenTest, SocketLeftByACrashedInstanceIsReplaced) {
     EXPECT_EQ(m_opened, std::vector<std::string>{"/a.skv"});
 }
 
-// Something that is no socket at the socket's path, or a folder missing under it: the listen
+// Something that is no socket at the socket's path, a folder missing under it, or a path too long
+// for a socket's address: the listen
 // fails with the reason, and what is there stays.
 TEST_F(ShellOpenTest, AListenThatFailsSaysWhy) {
     const std::string fifo = m_home.Path() + "/fifo.sock";
@@ -150,6 +151,8 @@ TEST_F(ShellOpenTest, AListenThatFailsSaysWhy) {
         {folder, "something other than a socket is there"},
         {link, "something other than a socket is there"},
         {m_home.Path() + "/missing/open.sock", "No such file or directory"},
+        {m_home.Path() + "/" + std::string(120, 'x') + ".sock",
+         "the path is too long for a socket"},
     };
     for (const auto& [path, reason] : cases) {
         ShellOpenChannel server(path, getuid());
