@@ -34,7 +34,7 @@ TraceFileWriter::~TraceFileWriter() {
 
 std::uint64_t TraceFileWriter::Request() {
     if (!m_thread.joinable()) {
-        WriteOnce();
+        WriteOnce(trace::Take());
         return 0;
     }
     std::uint64_t request = 0;
@@ -51,6 +51,17 @@ void TraceFileWriter::Await(std::uint64_t request) {
     m_changed.wait(lock, [&] { return m_served >= request; });
 }
 
+void TraceFileWriter::Write(const trace::Snapshot& snapshot) {
+    std::uint64_t asked = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        asked = m_requested;
+    }
+    // Only this thread asks: with those served, the writer's thread waits and writes nothing.
+    Await(asked);
+    WriteOnce(snapshot);
+}
+
 void TraceFileWriter::Run() {
     pthread_setname_np(pthread_self(), "trace writer");
     std::unique_lock lock(m_mutex);
@@ -60,17 +71,17 @@ void TraceFileWriter::Run() {
             return; // ending, with nothing asked for
         const std::uint64_t serving = m_requested;
         lock.unlock();
-        WriteOnce();
+        WriteOnce(trace::Take());
         lock.lock();
         m_served = serving;
         m_changed.notify_all();
     }
 }
 
-void TraceFileWriter::WriteOnce() {
+void TraceFileWriter::WriteOnce(const trace::Snapshot& snapshot) {
     std::string error;
     const std::string json =
-        trace::ToJson(trace::Take(), int(getpid()), program_invocation_short_name, m_otherData);
+        trace::ToJson(snapshot, int(getpid()), program_invocation_short_name, m_otherData);
     if (trace::WriteTextFile(m_path, json, error))
         return;
     if (!m_reported)

@@ -8,6 +8,8 @@
 // and the window. The file is replaced whole each time (see WriteTextFile), so it is a valid
 // trace at every moment.
 
+#include "platform/trace/Trace.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -35,13 +37,17 @@ public:
     std::uint64_t Request();
     // Main thread: returns once request has been served (written, or failed and reported).
     void Await(std::uint64_t request);
+    // Main thread: once the writes asked for so far are done, writes snapshot, a copy the caller
+    // took for its own use too, on this thread; returns once it is written (or reported).
+    void Write(const trace::Snapshot& snapshot);
 
 private:
     // The writer's thread: serves requests until the destructor asks it to end.
     void Run();
-    // The writer's thread (or the main thread, without one): writes the file once. A file that
-    // cannot be written is reported once on stderr, with its path and the reason.
-    void WriteOnce();
+    // The writer's thread (or the main thread, while the writer's thread waits or without one):
+    // writes the file once with snapshot. A file that cannot be written is reported once on
+    // stderr, with its path and the reason.
+    void WriteOnce(const trace::Snapshot& snapshot);
 
     const std::string m_path;
     const OtherData m_otherData;

@@ -53,12 +53,17 @@ void TraceSession::End(std::FILE* out) {
     Session& s = TheSession();
     if (!s.active)
         return;
-    Flush();
-    if (s.stats) {
-        const std::string table = trace::StatsTable(trace::Take());
-        std::fputs(table.empty() ? "no drawing thread ran\n" : table.c_str(), out);
-        std::fflush(out);
+    if (!s.stats) {
+        Flush();
+        return;
     }
+    // One copy for the file and the summary: at the rings' caps it is tens of megabytes.
+    const trace::Snapshot snapshot = trace::Take();
+    if (s.writer)
+        s.writer->Write(snapshot);
+    const std::string table = trace::StatsTable(snapshot);
+    std::fputs(table.empty() ? "no drawing thread ran\n" : table.c_str(), out);
+    std::fflush(out);
 }
 
 void TraceSession::EndForTesting() {

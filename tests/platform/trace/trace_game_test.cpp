@@ -186,13 +186,14 @@ TEST_F(TraceGame, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
 }
 
 // While stops ask for the file again and again, a reader finds it whole every time it looks;
-// the write at the end waits, and holds what was recorded after the last request.
+// the write at the end waits, and holds what was recorded after the last request, as does the
+// summary printed with it.
 TEST(TraceSessionFile, IsWholeAtEveryMomentAndTheEndWritesTheLastEvents) {
     static constexpr trace::Site kTick = trace::Instant("tick", "n");
     static constexpr trace::Site kLast = trace::Instant("last");
     QTemporaryDir dir;
     const std::string path = dir.filePath("game.json").toStdString();
-    TraceSession::Begin(path, false);
+    TraceSession::Begin(path, true);
     for (int i = 0; i < 100000; ++i)
         trace::Mark(kTick, i);
     std::atomic<bool> reading{true};
@@ -221,9 +222,21 @@ TEST(TraceSessionFile, IsWholeAtEveryMomentAndTheEndWritesTheLastEvents) {
             trace::Mark(kTick, i);
     }
     trace::Mark(kLast);
+    // A thread that holds the lock once, after the last request: in the summary too.
+    std::thread([] {
+        static constexpr trace::Site kHold = trace::Span("hold").As(trace::Role::LockHold);
+        trace::NameThread(trace::CurrentThreadId(), "late", 1);
+        trace::Record(kHold, trace::Now(), 1000);
+    }).join();
     std::FILE* out = std::tmpfile();
     TraceSession::End(out);
+    std::rewind(out);
+    char line[512] = {};
+    std::string summary;
+    while (std::fgets(line, sizeof line, out))
+        summary += line;
     std::fclose(out);
+    EXPECT_NE(summary.find("\nlate "), std::string::npos) << summary;
     EXPECT_TRUE(WaitUntil([&] { return reads.load() >= 3; }));
     reading = false;
     reader.join();
