@@ -141,23 +141,43 @@ std::string FileErrorText(int error) {
     return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
 }
 
-int ReadRegularFile(const std::string& path, QByteArray& content) {
-    // Look before opening: opening some devices already does something.
+int CheckRegularFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return errno;
     if (!S_ISREG(info.st_mode))
         return S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
-    // O_NONBLOCK: what was swapped in meanwhile may be a pipe, and then it must not wait.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    return 0;
+}
+
+int OpenRegularFile(const std::string& path, int& fd) {
+    fd = -1;
+    // Look before opening: opening some devices already does something.
+    if (const int error = CheckRegularFile(path))
+        return error;
+    // O_NONBLOCK: what was swapped in meanwhile may be a pipe, and then it must not wait. A
+    // regular file reads the same with it.
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
         return errno == ENXIO ? kNotRegularFile : errno;
+    struct stat info {};
     int error = 0;
-    if (::fstat(fd, &info) != 0)
+    if (::fstat(opened, &info) != 0)
         error = errno;
     else if (!S_ISREG(info.st_mode))
         error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+    if (error != 0) {
+        ::close(opened);
+        return error;
+    }
+    fd = opened;
+    return 0;
+}
+
+int ReadRegularFile(const std::string& path, QByteArray& content) {
     content.clear();
+    int fd = -1;
+    int error = OpenRegularFile(path, fd);
     char buffer[16384];
     while (error == 0) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -170,7 +190,8 @@ int ReadRegularFile(const std::string& path, QByteArray& content) {
         }
         content.append(buffer, got);
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return error;
 }
 

@@ -22,9 +22,18 @@ constexpr int kNotRegularFile = -1;
 // regular file".
 std::string FileErrorText(int error);
 
-// Any thread. Reads the whole regular file at path, following links, into content; a pipe or
-// device at path is never opened for reading. 0, ENOENT when nothing is there, kNotRegularFile,
-// or the errno of the failed call.
+// Any thread. What is at path, links followed, looked at without opening it: 0 for a regular
+// file, ENOENT when nothing is there, EISDIR for a folder, kNotRegularFile, or the errno of the
+// failed call.
+int CheckRegularFile(const std::string& path);
+
+// Any thread. Opens the regular file at path, following links, for reading: its descriptor
+// (close-on-exec) goes into fd. A pipe or device at path is never opened, nor waited on when one
+// is swapped in. 0 or the reason, as CheckRegularFile gives it.
+int OpenRegularFile(const std::string& path, int& fd);
+
+// Any thread. Reads the whole regular file at path, following links, into content, as
+// OpenRegularFile opens it. 0 or the reason, as OpenRegularFile gives it.
 int ReadRegularFile(const std::string& path, QByteArray& content);
 
 // Main thread. Replaces the file at path with content through a temporary file in the same

@@ -85,8 +85,7 @@ ProfileSettings::ProfileSettings(const CString& registryKey, const CString& prof
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     m_path = folder + u'/' + QString::fromUtf8(registryKey.str()) + u'/' +
              QString::fromUtf8(profileName.str()) + QStringLiteral(".ini");
-    QByteArray ignored;
-    const int error = ReadRegularFile(QFile::encodeName(m_path).toStdString(), ignored);
+    const int error = CheckRegularFile(QFile::encodeName(m_path).toStdString());
     if (error == kNotRegularFile || error == EISDIR) {
         WarnOnStderr(QStringLiteral("%1 is not a regular file; the settings are neither read "
                                     "nor saved")
@@ -172,8 +171,7 @@ bool ProfileSettings::Flush() {
         return false;
     const std::string path = QFile::encodeName(m_path).toStdString();
     // What is on the disk now, another instance's saves included, with this run's changes on top.
-    QByteArray ignored;
-    int error = ReadRegularFile(path, ignored);
+    int error = CheckRegularFile(path);
     if (error == kNotRegularFile || error == EISDIR) {
         // A save would replace what is there (through a link, its target): the values stay in
         // memory instead.

@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,25 +33,6 @@ void ReportFileError(const char* path, FileErrorKind kind, int error) {
                                             : "ファイル \"%s\" に保存できません。\r\n%s",
                 path, FileErrorText(error).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-}
-
-// The regular file at path opened for reading, or null with errno set: what was checked a
-// moment ago may have become a pipe since, and a pipe must not keep the window waiting.
-std::FILE* OpenRegularFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    std::FILE* const file = ::fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
 }
 
 } // namespace
@@ -80,9 +59,17 @@ BOOL CDocument::OnOpenDocument(const char* path) {
         AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    std::FILE* file = OpenRegularFile(path);
+    // What was checked a moment ago may have become a pipe since, and a pipe must not keep the
+    // window waiting.
+    int fd = -1;
+    int failure = OpenRegularFile(path, fd);
+    std::FILE* const file = failure == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (failure == 0 && !file) {
+        failure = errno;
+        ::close(fd);
+    }
     if (!file) {
-        ReportFileError(path, FileErrorKind::Open, errno);
+        ReportFileError(path, FileErrorKind::Open, failure);
         return FALSE;
     }
     DeleteContents();
