@@ -21,6 +21,7 @@
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceSession.h"
 #include "res/Resource.h"
+#include "res/SkelvorProgram.h"
 #include "res/SkelvorResources.h"
 #include "view/CSkelvorView.h"
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         TraceSession::Begin(info.m_strTraceFile.str(), false);
     std::unique_ptr<BusyLoad> load;
     if (info.m_nLoad > 0)
-        load = std::make_unique<BusyLoad>(info.m_nLoad);
+        load = std::make_unique<BusyLoad>(info.m_nLoad, SkelvorProgram().threadsNeeded);
 
     UseOffscreenPlatform();
     QApplication app(argc, argv);

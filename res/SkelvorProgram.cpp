@@ -37,6 +37,9 @@ const ProgramInfo& SkelvorProgram() {
         "  SKELVOR_TRACE        the trace file, when --trace does not name one\n",
         "SKELVOR_MIDI_DEVICE",
         "SKELVOR_TRACE",
+        // The window system's, the music's, the runner, ten globes and the bell, and some to
+        // spare.
+        16,
     };
     return info;
 }

@@ -16,6 +16,9 @@ struct ProgramInfo {
     CString midiDeviceVariable;
     // The environment variable that names the trace file when --trace does not; empty for none.
     CString traceVariable;
+    // How many threads the program and the toolkit may still need once its window is open:
+    // busy threads (--load) that meet a process limit leave room for that many.
+    int threadsNeeded = 0;
 };
 
 // Main thread, at start-up before any thread reads it (a later call replaces it, for tests).

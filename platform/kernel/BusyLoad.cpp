@@ -9,15 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace {
-
-// Threads left to the program when the system refuses a busy one: the window system's, the
-// music's, the runner, ten globes and the bell.
-constexpr int kThreadsLeftToTheProgram = 16;
-
-} // namespace
-
-BusyLoad::BusyLoad(int count) {
+BusyLoad::BusyLoad(int count, int roomLeft) {
     m_kept.store(count, std::memory_order_relaxed);
     for (int i = 0; i < count; ++i) {
         try {
@@ -30,8 +22,8 @@ BusyLoad::BusyLoad(int count) {
             });
         } catch (const std::system_error&) {
             // A process limit. A load that took the last thread the system gives would leave
-            // none for the window and the game: the newest go again, to make room for them.
-            const int kept = std::max(0, int(m_threads.size()) - kThreadsLeftToTheProgram);
+            // none for the program's own: the newest go again, to make room for them.
+            const int kept = std::max(0, int(m_threads.size()) - roomLeft);
             m_kept.store(kept, std::memory_order_relaxed);
             for (std::size_t j = std::size_t(kept); j < m_threads.size(); ++j)
                 m_threads[j].join();

@@ -13,8 +13,8 @@
 class BusyLoad {
 public:
     // Main thread: starts count busy threads, named "load 1" …. Where the system refuses one,
-    // as many as leave room for the program's own threads (Count says how many).
-    explicit BusyLoad(int count);
+    // only as many as leave room for roomLeft threads more (Count says how many).
+    BusyLoad(int count, int roomLeft);
     // Main thread: stops them and waits until they have ended.
     ~BusyLoad();
     BusyLoad(const BusyLoad&) = delete;

@@ -124,7 +124,7 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         TraceSession::Flush();
     }
     if (info.m_nLoad > 0) {
-        load = std::make_unique<BusyLoad>(info.m_nLoad);
+        load = std::make_unique<BusyLoad>(info.m_nLoad, program.threadsNeeded);
         if (load->Count() < info.m_nLoad)
             std::fprintf(stderr,
                          "%s: warning: option '--load': started %d of %d busy threads: the "

@@ -44,7 +44,7 @@ class ThreadNameGame : public GameFixture {};
 
 TEST_F(ThreadNameGame, EveryThreadOfAGameHasItsNameInTheSystem) {
     const std::string program = MainThreadName();
-    BusyLoad load(2);
+    BusyLoad load(2, 0);
     Command(ID_STARTSTOP);
     Hook().SetDirection(0, 0);
     View()->SendMessage(WM_TIMER, 1);
