@@ -135,16 +135,17 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
     MapDialogRect(&client);
     widget->setFixedSize(client.Width(), client.Height());
     CreateControls(dialogTemplate);
-    WidenListsToFitTheirEntries();
+    WidenToFitListEntries();
     return TRUE;
 }
 
-void CDialog::WidenListsToFitTheirEntries() {
+void CDialog::WidenToFitListEntries() {
     // The substitute of a template's font may be wider than the font the template was laid out
-    // in: a list whose longest entry would be cut grows just enough, and so do the group boxes
-    // around it and the dialog, each keeping its margin to the right.
+    // in: a list whose longest entry would be cut grows just enough, and so does every widget
+    // between it and the dialog (a group box) and the dialog, each keeping its margin to the
+    // right.
     int dialogGrowth = 0;
-    std::vector<std::pair<QWidget*, int>> groups; // a group box and how much it grows
+    std::vector<std::pair<QWidget*, int>> holders; // a widget that holds a list, and its growth
     for (const auto& control : m_controls) {
         auto* combo = qobject_cast<QComboBox*>(control->widget);
         if (!combo || combo->count() == 0)
@@ -166,16 +167,16 @@ void CDialog::WidenListsToFitTheirEntries() {
         combo->resize(combo->width() + growth, combo->height());
         dialogGrowth = std::max(dialogGrowth, growth);
         for (QWidget* p = combo->parentWidget(); p && p != m_dialog; p = p->parentWidget()) {
-            auto found = std::find_if(groups.begin(), groups.end(),
-                                      [p](const auto& group) { return group.first == p; });
-            if (found == groups.end())
-                groups.emplace_back(p, growth);
+            auto found = std::find_if(holders.begin(), holders.end(),
+                                      [p](const auto& holder) { return holder.first == p; });
+            if (found == holders.end())
+                holders.emplace_back(p, growth);
             else
                 found->second = std::max(found->second, growth);
         }
     }
-    for (const auto& [group, growth] : groups)
-        group->resize(group->width() + growth, group->height());
+    for (const auto& [holder, growth] : holders)
+        holder->resize(holder->width() + growth, holder->height());
     if (dialogGrowth > 0)
         m_dialog->setFixedSize(m_dialog->width() + dialogGrowth, m_dialog->height());
 }

@@ -71,7 +71,9 @@ private:
     // and the notifications into the message map.
     void CreateControls(const DialogTemplate& dialogTemplate);
     void SetLabelBuddies();
-    void WidenListsToFitTheirEntries();
+    // Main thread, once the controls are made: a list whose longest entry would be cut grows
+    // just enough, and so do the widgets that hold it (its group box) and the dialog.
+    void WidenToFitListEntries();
     void ConnectNotifications();
     const Control* FindControl(int id) const;
     // Main thread: a control's notification for the message map.
