@@ -18,6 +18,12 @@ import time
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
 
 
+# The menu bar's items, in their order.
+MENU = ["Exit", "Start", "Option...", "Help"]
+# A time of day as the caption shows it.
+TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+
+
 def skip(why):
     print("skipped: %s" % why)
     sys.exit(SKIP)
@@ -97,6 +103,21 @@ def histogram(path, crop):
     return found
 
 
+def program_env(base, home, platform, **display):
+    """The program's environment in a session: base with the home, its XDG folders and a runtime
+    folder (made here) under home, the toolkit's platform and display, the accessibility tree
+    on, and the MIDI output the test's own environment names, else none."""
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    return dict(base, HOME=home,
+                XDG_CONFIG_HOME=os.path.join(home, "config"),
+                XDG_DATA_HOME=os.path.join(home, "data"),
+                XDG_CACHE_HOME=os.path.join(home, "cache"),
+                XDG_RUNTIME_DIR=runtime,
+                QT_QPA_PLATFORM=platform, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                SKELVOR_MIDI_DEVICE=os.environ.get("SKELVOR_MIDI_DEVICE", "none"), **display)
+
+
 class Session:
     """An X server, a home directory and an accessibility bus for one test script."""
 
@@ -119,15 +140,7 @@ class Session:
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             self.display = ":" + f.readline().strip()
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                        XDG_RUNTIME_DIR=runtime,
-                        QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                        SKELVOR_MIDI_DEVICE=os.environ.get("SKELVOR_MIDI_DEVICE", "none"))
+        self.env = program_env(os.environ, self.home, "xcb", DISPLAY=self.display)
         os.environ.update(DISPLAY=self.display)
         self._atspi = None
 
@@ -309,6 +322,15 @@ class App:
 
     def menu(self, name):
         self.press(self.find("menu item", name))
+
+    def check_new_window(self, frame):
+        """The window as it opens: the program's name as its caption, and the menu bar's items
+        in their order."""
+        assert self.caption(frame) == "Skelvor", self.caption(frame)
+        bar = self.find("menu bar")
+        items = settled(lambda: self.names("menu item", bar)[:len(MENU)],
+                        lambda found: found == MENU)
+        assert items == MENU, items
 
     def check_about_box(self, screenshot=None):
         """Opens the About box from the menu, checks its texts and closes it."""

@@ -10,11 +10,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, settled, wait_for  # noqa: E402
-
-TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
-MENU = ["Exit", "Start", "Option...", "Help"]
-
+from harness import TIME, Session, parse_args, wait_for  # noqa: E402
 
 
 def main():
@@ -23,10 +19,7 @@ def main():
     with Session(args.out) as s:
         with s.start(args.binary) as app:
             wid = app.window()
-            assert app.caption(wid) == "Skelvor", app.caption(wid)
-            bar = app.find("menu bar")
-            items = settled(lambda: app.names("menu item", bar)[:4], lambda found: found == MENU)
-            assert items == MENU, items
+            app.check_new_window(wid)
             assert app.find("menu item", "About Skelvor")
 
             app.menu("Start")

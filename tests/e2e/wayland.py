@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import App, Session, histogram, need, skip, wait_for
+from harness import App, Session, histogram, need, program_env, skip, wait_for
 
 
 def need_wayland():
@@ -30,20 +30,12 @@ class WaylandSession(Session):
         self.out_dir = out_dir
         os.makedirs(out_dir, exist_ok=True)
         self.home = tempfile.mkdtemp(prefix="skelvor-wayland-")
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
         self.socket = "wayland-skelvor"
         # An earlier session of the script put the accessibility bus's address into the
         # environment; a program started with it set is not found in the tree.
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS")}
-        self.env = dict(env, WAYLAND_DISPLAY=self.socket, HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                        XDG_RUNTIME_DIR=runtime,
-                        QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                        SKELVOR_MIDI_DEVICE=os.environ.get("SKELVOR_MIDI_DEVICE", "none"))
+        self.env = program_env(env, self.home, "wayland", WAYLAND_DISPLAY=self.socket)
         # A plain grey desktop without a panel, so that the play field is the only white there.
         config = os.path.join(self.home, "weston.ini")
         with open(config, "w") as f:
@@ -57,7 +49,8 @@ class WaylandSession(Session):
              "--height=768", "--scale=%d" % scale, "--socket=" + self.socket, "--debug",
              "--idle-time=0"],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: os.path.exists(os.path.join(runtime, self.socket)) or self.xvfb.poll() is not None,
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket)
+        wait_for(lambda: os.path.exists(socket) or self.xvfb.poll() is not None,
                  what="Weston's socket")
         assert self.xvfb.poll() is None, "Weston did not start; see " + self.log.name
         self.shots = tempfile.mkdtemp(dir=self.home)

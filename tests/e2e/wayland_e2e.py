@@ -12,12 +12,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import gone, parse_args, settled, wait_for  # noqa: E402
+from harness import TIME, gone, parse_args, settled, wait_for  # noqa: E402
 from wayland import WaylandSession, field_colours  # noqa: E402
 
-TIME = r"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
 BLUE, WHITE = (0, 0, 255), (255, 255, 255)
-MENU = ["Exit", "Start", "Option...", "Help"]
 
 
 def shot_of_a_game(s, app, frame, name, dot_pixels):  # also used at scale 2
@@ -56,10 +54,7 @@ def main():
     with WaylandSession(args.out) as s:
         with s.start(args.binary) as app:
             frame = app.window()
-            assert app.caption(frame) == "Skelvor", app.caption(frame)
-            bar = app.find("menu bar")
-            items = settled(lambda: app.names("menu item", bar)[:4], lambda found: found == MENU)
-            assert items == MENU, items
+            app.check_new_window(frame)
 
             dot, globe, _ = shot_of_a_game(s, app, frame, "wayland-running.png", 4)
             assert dot.get(BLUE, 0) >= 4, "no blue runner dot on the field"
