@@ -191,6 +191,21 @@ class Session:
         return path
 
 
+    def still_screenshot(self, name):
+        """A screenshot once the screen has stopped changing, two in a row alike: a window
+        manager frames a window just shown, and draws the frame, a moment after it appears."""
+        last = []
+
+        def alike():
+            path = self.screenshot(name)
+            if not os.path.exists(path):
+                return path  # no screenshot tool
+            with open(path, "rb") as f:
+                last.append(f.read())
+            return path if len(last) > 1 and last[-1] == last[-2] else None
+        return wait_for(alike, what="the screen to stand still")
+
+
 class App:
     """The program started by a session; as a context manager, ended (kill) when left."""
 

@@ -14,7 +14,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import SKIP, Session, gone, settled, wait_for  # noqa: E402
@@ -110,8 +109,7 @@ def walk(s, app, check, shot, end_game):
     box, _ = app.message_box("Skelvor")
     wait_for(lambda: "Globes Stop:" in app.caption(frame), what="the stop caption")
     check(frame, "Skelvor")
-    time.sleep(0.3)  # the window manager has drawn its frame round the box
-    s.screenshot(shot % "gameover")
+    s.still_screenshot(shot % "gameover")
     app.dismiss(box)
     app.menu("Exit")
     assert app.wait_exit() == 0
