@@ -18,10 +18,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include <chrono>
-#include <functional>
 #include <regex>
-#include <thread>
 
 namespace {
 
@@ -58,17 +55,6 @@ TEST_F(ViewTest, StartAndStopToggleMenuCaptionAndShowPoints) {
     EXPECT_EQ(m_boxes[0].type, MB_OK);
 }
 
-// Waits, handling no events, until pred holds: the main thread is held up meanwhile.
-bool WaitHoldingTheMainThread(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Handles events until everything queued for the main thread so far, from any thread, has
 // been delivered.
 void DrainMainThreadQueue() {
@@ -85,8 +71,9 @@ TEST_F(ViewTest, ACollisionEndsItsGameOnceWhileTheMainThreadIsHeldUp) {
     ASSERT_EQ(Hook().Threads().GetCount(), 1);
     const CGDIThread* runner = Hook().Threads().GetHead();
     Hook().SetDirection(-1, -1); // into the top-left corner
-    // Every step beyond the field posts another notice, and none is handled yet.
-    ASSERT_TRUE(WaitHoldingTheMainThread([&] { return runner->m_x.load() <= -9; }));
+    // Every step beyond the field posts another notice, and none is handled yet: the main
+    // thread is held up meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return runner->m_x.load() <= -9; }, Events::Leave));
     ASSERT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }));
     DrainMainThreadQueue();
     EXPECT_EQ(m_boxes.size(), 1u);
