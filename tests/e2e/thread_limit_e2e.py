@@ -77,8 +77,12 @@ def main():
             # The runner meets the field's edge by itself; the box comes with the points.
             box = limited.wait_window("^Skelvor$", "the score box")
             assert box != wid, "the frame's caption went back to the program's name"
-            time.sleep(0.5)
-            limited.running("the box was looked at")
+            # Answered, the box closes: the program has come through the game's end and the
+            # bell, and takes keys again.
+            s.run(["xdotool", "windowfocus", "--sync", box])
+            s.run(["xdotool", "key", "--window", box, "Return"])
+            wait_for(lambda: limited.running("the box was answered") and
+                     box not in limited.windows("^Skelvor$"), timeout=30, what="the box to close")
         finally:
             status, out, err = limited.end()
         assert "terminate called" not in err and "Aborted" not in err, err
