@@ -3,11 +3,11 @@
 
 #include "platform/shell/CheckDocumentFile.h"
 
+#include "platform/shell/AtomicFile.h"
+
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,31 +34,16 @@ const char* Reason(int error) {
 } // namespace
 
 bool CheckDocumentFile(const CString& path, CString& errorText) {
-    int error = 0;
-    if (path.IsEmpty()) {
-        error = ENOENT;
-    } else {
-        // Open and look at the opened file, so that nothing can swap it in between; O_NONBLOCK
-        // keeps a named pipe from stalling the start.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            error = errno;
-        } else {
-            struct stat info {};
-            if (::fstat(fd, &info) != 0)
-                error = errno;
-            else if (S_ISDIR(info.st_mode))
-                error = EISDIR;
-            else if (!S_ISREG(info.st_mode))
-                error = -1;
-            ::close(fd);
-        }
-    }
+    // Opened too, to know that it may be read; a pipe or device is not opened at all.
+    int fd = -1;
+    const int error = path.IsEmpty() ? ENOENT : OpenRegularFile(path.str(), fd);
+    if (fd >= 0)
+        ::close(fd);
     if (error == 0)
         return true;
 
     CString reason;
-    if (error == -1)
+    if (error == kNotRegularFile)
         reason = "通常のファイルではありません。";
     else if (const char* known = Reason(error))
         reason = known;

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skelvor developers
 // SPDX-License-Identifier: MIT
 
+#include "platform/kernel/LocalSocket.h"
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/shell/CheckDocumentFile.h"
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -168,9 +171,15 @@ protected:
         ::mkfifo((m_dir + "/pipe.skv").c_str(), 0600);
         std::filesystem::create_symlink(m_dir + "/a.skv", m_dir + "/link.skv");
         std::filesystem::create_symlink(m_dir + "/loop.skv", m_dir + "/loop.skv");
+        // A socket, which refuses to be opened at all.
+        sockaddr_un address{};
+        m_socket = OpenLocalSocket(m_dir + "/socket.skv", address);
+        ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
+    void TearDown() override { ::close(m_socket); }
     TempHome m_home;
     std::string m_dir;
+    int m_socket = -1;
 };
 
 TEST_P(CheckDocumentFileTest, TellsWhetherAndWhyNot) {
@@ -195,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"a.skv/below", "ファイルが見つかりません。"},
                       FileCase{"folder.skv", "フォルダーはドキュメントとして開けません。"},
                       FileCase{"pipe.skv", "通常のファイルではありません。"},
+                      FileCase{"socket.skv", "通常のファイルではありません。"},
                       FileCase{"loop.skv", "シンボリック リンクが循環しています。"},
                       FileCase{"locked.skv", "ファイルを読み取る権限がありません。"}));
 
