@@ -15,6 +15,7 @@
 #include "tests/support/ProbeThread.h"
 #include "tests/support/Scheduling.h"
 #include "tests/support/ThreadFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "threads/CRunnerThread.h"
 
 #include <gtest/gtest.h>
@@ -202,11 +203,13 @@ public:
     void Step() override {
         m_stepping = true;
         WaitForSingleObject(m_hKillEvent, INFINITE);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         Scheduling seen{};
-        do {
-            seen = SchedulingOf(trace::CurrentThreadId());
-        } while (!(seen == m_want) && std::chrono::steady_clock::now() < end);
+        WaitUntil(
+            [&] {
+                seen = SchedulingOf(trace::CurrentThreadId());
+                return seen == m_want;
+            },
+            Events::Leave);
         *s_lastStep = seen;
     }
     const Scheduling m_want;
