@@ -7,12 +7,14 @@
 #include "platform/kernel/MainThreadQueue.h"
 #include "platform/kernel/ThreadName.h"
 #include "platform/sound/PcmStream.h"
+#include "platform/sound/RenderedSounds.h"
 #include "platform/sound/SoundLibraries.h"
 
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,11 @@ constexpr int kLatencyMs = 46;
 constexpr int kSilentLevel = 8;
 // One note at a time, each made of a few voices.
 constexpr int kPolyphony = 16;
+// How far ahead a held note is rendered and written: one wake-up a second while it is held.
+constexpr int kAheadMs = 1000;
+// After a sound's last frame has played, the stream goes: this much later, for a server that
+// started playing it a little late.
+constexpr auto kEndMargin = std::chrono::milliseconds(20);
 
 // The loader, no lock: why path is no whole SoundFont file (RIFF form "sfbk" of the length its
 // header gives), or empty when it looks like one.
@@ -65,11 +72,17 @@ std::string SoundFontHeaderFault(const std::string& path) {
 } // namespace
 
 struct FluidSynthOutput::Engine {
-    std::string soundFont;                // the file the loader loads
+    using Clock = PcmStream::Clock;
+    struct Sent {
+        Clock::time_point at;
+        DWORD message = 0;
+    };
+
     fluid_settings_t* settings = nullptr; // the loader's, then only read
     PcmStream stream;                     // only with Sound::ThroughAudioDriver
-    std::thread loader;                   // makes the synthesizer ready, then ends
-    std::thread player;                   // with a stream: renders into it once ready
+    bool ahead = false; // set before the threads start: the stream is written ahead
+    std::thread loader; // makes the synthesizer ready, then ends
+    std::thread player; // with a stream: renders into it once ready
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -78,6 +91,7 @@ struct FluidSynthOutput::Engine {
     bool failed = false;              // guarded by mutex: the synthesizer could not be made
     std::atomic<bool> closing{false}; // set under mutex, so that a waiting thread sees it
     std::vector<DWORD> early;         // guarded by mutex: messages sent before ready
+    std::vector<Sent> sent;           // guarded by mutex: messages for the player, when ahead
     bool due = false;                 // guarded by mutex: time to load (see Load)
     // This engine while it lives, for the main thread's task that starts the loading: both run
     // on the main thread.
@@ -102,15 +116,17 @@ struct FluidSynthOutput::Engine {
             delete_fluid_settings(settings);
     }
 
-    // The loader: makes the synthesizer, loads the SoundFont and plays what was sent meanwhile.
-    // With soon, it starts once the program's start-up is over or a message is due, whichever
-    // comes first.
-    void Load(bool soon);
+    // The loader: makes the synthesizer from soundFont, loads it and plays what was sent
+    // meanwhile. With soon, it starts once the program's start-up is over or a message is due,
+    // whichever comes first.
+    void Load(bool soon, const std::string& soundFont);
     void StartLoading(); // any thread
-    // The player: once the synthesizer is ready, renders into the stream whenever a note sounds.
+    // The player: once the synthesizer is ready, plays into the stream whenever a note sounds.
     void Play();
-    bool Fill(std::int16_t* samples, int frames); // the player
-    void Apply(DWORD message);                    // any thread, once ready, holding mutex
+    // The player, writing ahead: each run of notes out of silence written whole, as found or
+    // rendered once, and written again from each later message on.
+    void PlayAhead();
+    bool Fill(std::int16_t* samples, int frames); // the player, pulling
 };
 
 void FluidSynthOutput::Engine::StartLoading() {
@@ -121,13 +137,14 @@ void FluidSynthOutput::Engine::StartLoading() {
     changed.notify_all();
 }
 
-void FluidSynthOutput::Engine::Load(bool soon) {
+void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
     // Not on the start-up path: the loading waits until the main thread's event loop turns (the
     // window is up) or the first message is due, whichever comes first.
     {
         std::unique_lock lock(mutex);
         if (soon)
-            changed.wait(lock, [this] { return due || !early.empty() || closing.load(); });
+            changed.wait(
+                lock, [this] { return due || !early.empty() || !sent.empty() || closing.load(); });
         if (closing.load())
             return;
     }
@@ -171,7 +188,7 @@ void FluidSynthOutput::Engine::Load(bool soon) {
     failed = !ready;
     if (ready) {
         for (DWORD message : early)
-            Apply(message);
+            RenderedSounds::Apply(synth, message);
     }
     early.clear();
     changed.notify_all();
@@ -184,7 +201,75 @@ void FluidSynthOutput::Engine::Play() {
         if (!ready || closing.load())
             return;
     }
-    stream.Run([this](std::int16_t* samples, int frames) { return Fill(samples, frames); });
+    if (ahead)
+        PlayAhead();
+    else
+        stream.Run([this](std::int16_t* samples, int frames) { return Fill(samples, frames); });
+}
+
+void FluidSynthOutput::Engine::PlayAhead() {
+    RenderedSounds sounds(synth, kSampleRate * kAheadMs / 1000, kSilentLevel);
+    constexpr std::int64_t kLatency = std::int64_t(kSampleRate) * kLatencyMs / 1000;
+    constexpr int kBlock = RenderedSounds::kBlockFrames;
+    std::vector<RenderedSounds::Event> run; // the sounding run's messages; empty between sounds
+    std::int64_t start = 0;                 // the stream's frame of the run's first message
+    std::int64_t end = 0;                   // the frame after the run's last sample written
+    bool goesOn = false;                    // the run still sounds at end
+    std::vector<Sent> got;
+    while (!closing.load()) {
+        // Until a message comes, or the run's end has played, or a held note is to go on.
+        Clock::time_point until = Clock::time_point::max();
+        if (!run.empty())
+            until = stream.TimeOf(goesOn ? end - 2 * kLatency : end) + kEndMargin;
+        stream.WaitForWake(until);
+        got.clear();
+        {
+            std::lock_guard lock(mutex);
+            got.swap(sent);
+        }
+        const Clock::time_point now = Clock::now();
+        bool more = false;
+        for (const Sent& message : got) {
+            if (!RenderedSounds::IsNote(message.message)) {
+                sounds.Change(message.message);
+                continue;
+            }
+            const bool first = run.empty();
+            // Out of silence: a release with nothing to release connects nothing.
+            if (first && (sounds.Find({{0, message.message}})->samples.empty() || !stream.Begin()))
+                continue;
+            // Each message plays kLatencyMs after it was sent (or, come late, half that after
+            // now), at the synthesizer's next block.
+            const std::int64_t plays = std::max(stream.FrameAt(message.at) + kLatency,
+                                                stream.FrameAt(Clock::now()) + kLatency / 2);
+            if (first) {
+                start = plays;
+                run.push_back({0, message.message});
+            } else {
+                const std::int64_t frame = (plays - start + kBlock - 1) / kBlock * kBlock;
+                run.push_back({std::max(run.back().frame, int(frame)), message.message});
+            }
+            more = true;
+        }
+        if (!more && !run.empty() && goesOn && now >= stream.TimeOf(end - 2 * kLatency)) {
+            run.push_back({int(end - start), RenderedSounds::kGoOn});
+            more = true;
+        }
+        if (more) {
+            const auto sound = sounds.Find(run);
+            const std::int64_t at = start + run.back().frame;
+            const int frames = int(sound->samples.size() / 2);
+            goesOn = sound->goesOn;
+            end = at + frames;
+            if (!stream.WriteAt(at, sound->samples.data(), frames))
+                run.clear(); // the server went away: the next note connects again
+        }
+        if (!run.empty() && !goesOn && Clock::now() >= stream.TimeOf(end) + kEndMargin) {
+            stream.End();
+            run.clear();
+        }
+    }
+    stream.End();
 }
 
 bool FluidSynthOutput::Engine::Fill(std::int16_t* samples, int frames) {
@@ -193,37 +278,6 @@ bool FluidSynthOutput::Engine::Fill(std::int16_t* samples, int frames) {
         return false;
     const auto [low, high] = std::minmax_element(samples, samples + 2 * frames);
     return std::max(-int(*low), int(*high)) > kSilentLevel;
-}
-
-void FluidSynthOutput::Engine::Apply(DWORD message) {
-    const int channel = int(message & 0x0F);
-    const int data1 = int((message >> 8) & 0x7F);
-    const int data2 = int((message >> 16) & 0x7F);
-    switch (message & 0xF0) {
-    case 0x80:
-        fluid_synth_noteoff(synth, channel, data1);
-        break;
-    case 0x90:
-        fluid_synth_noteon(synth, channel, data1, data2);
-        break; // velocity 0 releases
-    case 0xA0:
-        fluid_synth_key_pressure(synth, channel, data1, data2);
-        break;
-    case 0xB0:
-        fluid_synth_cc(synth, channel, data1, data2);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(synth, channel, data1);
-        break;
-    case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, data1);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
-        break;
-    default:
-        break; // system messages mean nothing to the synthesizer
-    }
 }
 
 FluidSynthOutput::FluidSynthOutput(Sound sound, std::string soundFont)
@@ -248,17 +302,17 @@ bool FluidSynthOutput::Open() {
         return true;
     QuietSoundLibraries();
     auto engine = std::make_unique<Engine>();
-    engine->soundFont = m_soundFont;
     const bool play = m_sound == Sound::ThroughAudioDriver;
     if (play && !engine->stream.Open(kSampleRate, kLatencyMs))
         return false;
+    engine->ahead = play && engine->stream.WritesAhead();
     Engine* raw = engine.get();
     // Without its threads (a process limit) the synthesizer cannot play: the device does not
     // open, and the engine, going, ends the thread it did start.
     try {
-        engine->loader = std::thread([raw, play] {
+        engine->loader = std::thread([raw, play, soundFont = m_soundFont] {
             ThreadName::SetCurrentInSystemOnly("soundfont");
-            raw->Load(play);
+            raw->Load(play, soundFont);
         });
         if (play)
             engine->player = std::thread([raw] {
@@ -283,8 +337,14 @@ void FluidSynthOutput::Send(DWORD message) {
     Engine& engine = *m_engine;
     {
         std::lock_guard lock(engine.mutex);
-        if (engine.ready) {
-            engine.Apply(message);
+        if (engine.ahead) {
+            // The player applies it, at the frame its time says.
+            if (!engine.failed)
+                engine.sent.push_back({Engine::Clock::now(), message});
+            if (!engine.ready)
+                engine.changed.notify_all();
+        } else if (engine.ready) {
+            RenderedSounds::Apply(engine.synth, message);
         } else if (!engine.failed) {
             engine.early.push_back(message);
             engine.changed.notify_all();

@@ -6,8 +6,11 @@
 // SoundFont, played through the desktop's sound server (PulseAudio or PipeWire), else ALSA.
 //
 // Opening connects the sound output only; the synthesizer and its SoundFont are made ready on
-// the synthesizer's own thread, and messages sent before that are played once it is ready. It
-// renders only while a note sounds: with nothing to play the thread sleeps.
+// the synthesizer's own thread, and messages sent before that are played once it is ready.
+// Through a sound server, each run of notes out of silence is rendered once and kept
+// (RenderedSounds), and written to the stream whole, ahead of its time: a phrase that loops
+// costs a few wake-ups a note and, once each of its runs has been heard, no rendering. With
+// nothing to play the thread sleeps.
 
 #include "platform/sound/MidiOutDevice.h"
 

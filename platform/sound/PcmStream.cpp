@@ -53,19 +53,20 @@ bool PcmStream::ConnectStream() {
     // The whole way to the speaker takes latencyMs, split between the server's own buffer and
     // the stream's as the server sees fit, the way pacat asks for it: asking for half of it at a
     // time instead leaves the server no buffer of its own, and it wakes every half millisecond.
+    // No prebuffering: the stream plays from the start, silence where nothing was written, so
+    // that every frame plays at the time it was written for.
     const auto bytes = std::uint32_t(m_latencyFrames * kFrameBytes);
-    const pa_buffer_attr buffer{std::uint32_t(-1), bytes, std::uint32_t(-1), std::uint32_t(-1),
-                                std::uint32_t(-1)};
-    pa_stream_set_underflow_callback(
-        m_stream, [](pa_stream*, void* self) { static_cast<PcmStream*>(self)->m_drained = true; },
-        this);
+    const pa_buffer_attr buffer{std::uint32_t(-1), bytes, 0, std::uint32_t(-1), std::uint32_t(-1)};
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
                                    nullptr) < 0)
         return DisconnectStream();
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(m_stream);
-        if (state == PA_STREAM_READY)
+        if (state == PA_STREAM_READY) {
+            m_begun = Clock::now();
+            m_writtenEnd = 0;
             return true;
+        }
         if (!PA_STREAM_IS_GOOD(state) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
             return DisconnectStream();
     }
@@ -73,7 +74,6 @@ bool PcmStream::ConnectStream() {
 
 bool PcmStream::DisconnectStream() {
     if (m_stream) {
-        pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
     }
@@ -116,65 +116,71 @@ bool PcmStream::Open(int rate, int latencyMs) {
     return true;
 }
 
+bool PcmStream::WritesAhead() const {
+    return m_loop != nullptr;
+}
+
+bool PcmStream::Begin() {
+    return m_loop && (m_stream || ConnectPulse());
+}
+
+std::int64_t PcmStream::FrameAt(Clock::time_point at) const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at - m_begun).count() * m_rate /
+           1'000'000'000;
+}
+
+PcmStream::Clock::time_point PcmStream::TimeOf(std::int64_t frame) const {
+    return m_begun + std::chrono::nanoseconds(frame * 1'000'000'000 / m_rate);
+}
+
+bool PcmStream::WriteAt(std::int64_t frame, const std::int16_t* samples, int frames) {
+    if (!m_stream)
+        return false;
+    // Over a longer sound written before (a held note that was let go since): silence to its
+    // end, or the rest of it would still play.
+    const std::int64_t end = std::max(m_writtenEnd, frame + frames);
+    m_over.assign(samples, samples + std::size_t(frames) * kChannels);
+    m_over.resize(std::size_t(end - frame) * kChannels, 0);
+    m_writtenEnd = end;
+    if (pa_stream_write(m_stream, m_over.data(), m_over.size() * sizeof(std::int16_t), nullptr,
+                        frame * kFrameBytes, PA_SEEK_ABSOLUTE) < 0) {
+        DisconnectPulse();
+        return false;
+    }
+    SendWritten();
+    if (PulseConnected())
+        return true;
+    DisconnectPulse();
+    return false;
+}
+
+void PcmStream::End() {
+    if (!m_stream)
+        return;
+    DisconnectStream();
+    SendWritten();
+}
+
+void PcmStream::SendWritten() {
+    // What the library has to send goes out now, and what the server said meanwhile is read:
+    // the thread does not wait on the server's socket between sounds.
+    while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
+    }
+}
+
 void PcmStream::Run(const Fill& fill) {
-    if (m_loop)
-        RunPulse(fill);
-    else if (m_alsa)
+    if (m_alsa)
         RunAlsa(fill);
 }
 
-void PcmStream::WaitForWake() {
+void PcmStream::WaitForWake(Clock::time_point until) {
     std::unique_lock lock(m_mutex);
-    m_woken.wait(lock, [this] { return m_wake.load() || m_stop.load(); });
-}
-
-void PcmStream::RunPulse(const Fill& fill) {
-    std::vector<std::int16_t> samples(std::size_t(m_latencyFrames) * kChannels);
-    bool playing = false;
-    m_drained = true;
-    while (!m_stop.load()) {
-        if (!m_stream) {
-            // Between sounds the stream is let go, so that the server has nothing to mix and
-            // sleeps; the next sound connects it again, and the server too if it went away and
-            // came back meanwhile, so that the music comes back with it.
-            WaitForWake();
-            if (m_stop.load() || !ConnectPulse()) {
-                m_wake = false;
-                continue;
-            }
-            playing = false;
-        }
-        const std::size_t request = pa_stream_get_buffer_attr(m_stream)->minreq;
-        if (m_wake.exchange(false) && !playing) {
-            playing = true;
-            m_drained = false;
-            // The stream ran dry: silence first, so that this sound comes as late after its
-            // rendering as every other.
-            std::fill(samples.begin(), samples.end(), 0);
-            const std::size_t lead = std::size_t(m_latencyFrames) * kFrameBytes - request;
-            pa_stream_write(m_stream, samples.data(),
-                            std::min(lead, pa_stream_writable_size(m_stream)), nullptr, 0,
-                            PA_SEEK_RELATIVE);
-        }
-        while (playing) {
-            const std::size_t writable =
-                std::min(pa_stream_writable_size(m_stream), samples.size() * 2);
-            if (writable == std::size_t(-1) || writable < request)
-                break;
-            const int frames = int(writable / kFrameBytes);
-            playing = fill(samples.data(), frames);
-            pa_stream_write(m_stream, samples.data(), std::size_t(frames) * kFrameBytes, nullptr, 0,
-                            PA_SEEK_RELATIVE);
-        }
-        // Once what was written has played out (or nothing was), the stream goes.
-        if (!playing && m_drained) {
-            DisconnectStream();
-            continue;
-        }
-        // Until the server wants more, or a wake-up.
-        if (pa_mainloop_iterate(m_loop, 1, nullptr) < 0 || !PulseConnected())
-            DisconnectPulse();
-    }
+    const auto woken = [this] { return m_wake.load() || m_stop.load(); };
+    if (until == Clock::time_point::max())
+        m_woken.wait(lock, woken);
+    else
+        m_woken.wait_until(lock, until, woken);
+    m_wake = false;
 }
 
 void PcmStream::RunAlsa(const Fill& fill) {
@@ -182,7 +188,6 @@ void PcmStream::RunAlsa(const Fill& fill) {
     std::vector<std::int16_t> samples(std::size_t(block) * kChannels);
     while (!m_stop.load()) {
         WaitForWake();
-        m_wake = false;
         for (bool playing = true; playing && !m_stop.load();) {
             playing = fill(samples.data(), block);
             const std::int16_t* from = samples.data();
@@ -206,8 +211,6 @@ void PcmStream::Wake() {
         m_wake = true;
     }
     m_woken.notify_all();
-    if (m_loop)
-        pa_mainloop_wakeup(m_loop);
 }
 
 void PcmStream::Stop() {

@@ -4,16 +4,21 @@
 #pragma once
 // Platform-internal: a stream of 16-bit stereo samples to the machine's sound output, the
 // desktop's sound server (PulseAudio or PipeWire) if one runs, else ALSA's default device.
-// The stream pulls its samples on a thread of its own while something sounds and sleeps while
-// nothing does, with no stream on the sound server then, so that the server sleeps too; every
-// sound comes out the same time after it was rendered. A sound server that goes away is tried
-// again at the next sound, so the music comes back with it.
+//
+// To a sound server, the samples are written ahead, each at the frame it is to play at, and
+// what was written may be written over until it plays: a sound is handed over whole, with one
+// wake-up of the stream's thread, rather than pulled piece by piece as it plays. Between sounds
+// there is no stream on the server, so that it sleeps; a server that went away is tried again at
+// the next sound, so the music comes back with it. ALSA's device pulls its samples (Run) while
+// something sounds, on a thread of its own.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 struct pa_mainloop;
 struct pa_context;
@@ -22,8 +27,8 @@ typedef struct _snd_pcm snd_pcm_t;
 
 class PcmStream {
 public:
-    // Renders frames pairs of samples (left, right) into samples; false once they are silent,
-    // so that the stream stops pulling until it is woken.
+    // Pulling: renders frames pairs of samples (left, right) into samples; false once they are
+    // silent, so that the stream stops pulling until it is woken.
     using Fill = std::function<bool(std::int16_t* samples, int frames)>;
 
     PcmStream() = default;
@@ -31,23 +36,45 @@ public:
     PcmStream(const PcmStream&) = delete;
     PcmStream& operator=(const PcmStream&) = delete;
 
-    // Any thread, before Run. Opens the output at rate samples per second with about latencyMs
-    // of buffering; false when there is none.
+    using Clock = std::chrono::steady_clock;
+
+    // Any thread, before the stream is used. Opens the output at rate samples per second with
+    // about latencyMs of buffering; false when there is none.
     bool Open(int rate, int latencyMs);
-    // The stream's thread: calls fill whenever the output wants samples, from a Wake until fill
-    // says the samples are silent; returns after Stop.
+    // Any thread, after Open: whether the samples are written ahead (a sound server: Begin,
+    // WriteAt, End) or pulled as they play (ALSA's device: Run).
+    bool WritesAhead() const;
+
+    // The stream's thread, writing ahead. Connects the stream where there is none, frame 0
+    // playing from now on; false when the server cannot be reached.
+    bool Begin();
+    // The stream's thread, after Begin: the frame that plays at time at, and when frame plays.
+    std::int64_t FrameAt(Clock::time_point at) const;
+    Clock::time_point TimeOf(std::int64_t frame) const;
+    // The stream's thread, after Begin. Writes frames pairs of samples (left, right) from frame
+    // on, over what was written there, and silence after them up to the end of what was written
+    // before; false, with the stream let go, when the server went away.
+    bool WriteAt(std::int64_t frame, const std::int16_t* samples, int frames);
+    // The stream's thread: lets the stream go, with whatever it holds that has not played.
+    void End();
+    // The stream's thread: until a Wake or a Stop, or until until.
+    void WaitForWake(Clock::time_point until = Clock::time_point::max());
+    // Any thread: whether Stop was called.
+    bool Stopping() const { return m_stop.load(); }
+
+    // The stream's thread, pulling: calls fill whenever the output wants samples, from a Wake
+    // until fill says the samples are silent; returns after Stop.
     void Run(const Fill& fill);
-    // Any thread: there is something to play; Run pulls again.
+    // Any thread: there is something to play.
     void Wake();
-    // Any thread: Run returns soon.
+    // Any thread: Run returns soon, and WaitForWake at once.
     void Stop();
-    // Any thread, once Run has returned (or never ran).
+    // Any thread, once the stream's thread is done with it (or never used it).
     void Close();
 
 private:
-    void RunPulse(const Fill& fill); // the stream's thread
-    void RunAlsa(const Fill& fill);  // the stream's thread
-    bool OpenPulse();                // Open's thread
+    void RunAlsa(const Fill& fill); // the stream's thread
+    bool OpenPulse();               // Open's thread
     // The stream's thread (or Open's): the stream on m_loop, and the context first where there
     // is none or its server went away; false, with both let go, when the server cannot be
     // reached.
@@ -56,7 +83,7 @@ private:
     bool DisconnectStream();     // the thread that owns the stream; returns false
     bool DisconnectPulse();      // the thread that owns the stream; returns false
     bool PulseConnected() const; // the thread that owns the stream
-    void WaitForWake();          // the stream's thread: until a Wake or a Stop
+    void SendWritten();          // the thread that owns the stream: hands the writes over
 
     int m_rate = 0;
     int m_latencyFrames = 0;
@@ -64,7 +91,9 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     snd_pcm_t* m_alsa = nullptr;
-    bool m_drained = true; // the stream's thread: the server played out all that was written
+    Clock::time_point m_begun;        // the stream's thread: when frame 0 plays
+    std::int64_t m_writtenEnd = 0;    // the stream's thread: the frame after the last written
+    std::vector<std::int16_t> m_over; // the stream's thread: a write with its silence after it
 
     std::mutex m_mutex; // for the stream thread's sleep in WaitForWake
     std::condition_variable m_woken;
