@@ -82,10 +82,12 @@ std::shared_ptr<const RenderedSounds::Sound>
 RenderedSounds::Render(const std::vector<Event>& events) {
     ++m_rendered;
     auto sound = std::make_shared<Sound>();
-    // From silence, as every run starts: what an earlier run left sounding is cut off.
-    fluid_synth_all_sounds_off(m_synth, -1);
     std::array<float, kBlockFrames> left{};
     std::array<float, kBlockFrames> right{};
+    // From silence, as every run starts: what an earlier run left sounding is cut off, and gone
+    // once a block has been rendered (a note begun before that would differ).
+    fluid_synth_all_sounds_off(m_synth, -1);
+    fluid_synth_write_float(m_synth, kBlockFrames, left.data(), 0, 1, right.data(), 0, 1);
     const int from = events.empty() ? 0 : events.back().frame;
     std::size_t next = 0;
     int loudUntil = 0; // kept frames up to the end of the last block above the silent level
