@@ -41,6 +41,27 @@ unset SKELVOR_MIDI_DEVICE
 socket=$work/run/native
 failures=0
 
+# Polls COMMAND... every tenth of a second until it succeeds; false once SECONDS have gone by. The
+# deadlines are generous: on a loaded machine the server, the recorder and the program start slowly.
+wait_until() { # SECONDS COMMAND...
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.1
+    done
+}
+# Whether FILE holds at least BYTES.
+holds() { [ "$(stat -c %s "$1")" -ge "$2" ]; }
+# Whether the recording FILE holds anything louder than the silence stream's zeros.
+loud() {
+    "$python" -c 'import array, sys
+samples = array.array("h", open(sys.argv[1], "rb").read())
+sys.exit(0 if samples and max(abs(s) for s in samples) > 1000 else 1)' "$1"
+}
+# Whether the program's stream is on the sound server.
+music_on_server() { pactl list sink-inputs 2>/dev/null | grep -q 'media.name = "Music"'; }
+
 # 1. No way to make sound: the program starts, keeps running and says why once; silence that was
 # asked for is told nothing.
 check_silent() { # LABEL EXPECTED-TEXT-or-ANY-or-NOTHING
@@ -73,11 +94,7 @@ start_server() {
         -L "module-null-sink sink_name=skelvor_e2e rate=44100" \
         -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" &
     server_pid=$!
-    for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    if ! pactl info >/dev/null 2>&1; then
+    if ! wait_until 60 pactl info >/dev/null 2>&1; then
         echo "FAIL: the PulseAudio server did not start"; cat "$work/pulse.log"; exit 1
     fi
     # A sink with no stream on it records nothing: a stream of silence keeps it going from before
@@ -101,19 +118,27 @@ play_and_check() { # ATTEMPT
         --raw >"$work/music-$1.raw" &
     recorder_pid=$!
     # The recorder can take a second or two to deliver its first samples: the program starts once
-    # half a second is on record.
-    for _ in $(seq 100); do
-        [ "$(stat -c %s "$work/music-$1.raw")" -ge 8000 ] && break
-        sleep 0.1
-    done
-    timeout 8 "$program" >"$work/out" 2>"$work/err"
-    local rc=$?
-    sleep 0.5
+    # half a second is on record, and plays until 7.5 s more are (the recording's own time, however
+    # slowly the machine runs).
+    wait_until 60 holds "$work/music-$1.raw" 8000
+    local from
+    from=$(stat -c %s "$work/music-$1.raw")
+    "$program" >"$work/out" 2>"$work/err" &
+    program_pid=$!
+    wait_until 60 holds "$work/music-$1.raw" $((from + 7 * 16000 + 8000))
+    local ended=
+    if kill -0 "$program_pid" 2>/dev/null; then
+        kill "$program_pid"; wait "$program_pid" 2>/dev/null
+    else
+        wait "$program_pid"
+        ended="exit $?"
+    fi
+    program_pid=
     kill "$recorder_pid"; wait "$recorder_pid" 2>/dev/null; recorder_pid=
     # SKELVOR_E2E_KEEP=DIR keeps the recordings and the logs there.
     [ -n "${SKELVOR_E2E_KEEP:-}" ] && cp "$work/music-$1.raw" "$work/pulse.log" "$work/err" "$SKELVOR_E2E_KEEP"/
-    if [ "$rc" -ne 124 ]; then
-        echo "FAIL: the program ended on its own (exit $rc)"; cat "$work/err"; return 2
+    if [ -n "$ended" ]; then
+        echo "FAIL: the program ended on its own ($ended)"; cat "$work/err"; return 2
     fi
     if grep -q -E 'MIDI output device' "$work/err"; then
         echo "FAIL: no music through the sound server:"; cat "$work/err"; return 2
@@ -134,19 +159,15 @@ fi
 # 3. The sound server goes away while the program plays and comes back: so does the music.
 "$program" >"$work/out" 2>"$work/err" &
 program_pid=$!
-sleep 3
+# Once its music has reached the server, the server goes for a second.
+wait_until 60 music_on_server
 stop_server
 sleep 1
 start_server
 parec -d skelvor_e2e.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
     --raw >"$work/after.raw" &
 recorder_pid=$!
-# Two cycles of the phrase, once the recorder delivers.
-for _ in $(seq 100); do
-    [ "$(stat -c %s "$work/after.raw")" -ge 8000 ] && break
-    sleep 0.1
-done
-sleep 6.5
+wait_until 60 loud "$work/after.raw"
 kill "$recorder_pid"; wait "$recorder_pid" 2>/dev/null; recorder_pid=
 if ! kill -0 "$program_pid" 2>/dev/null; then
     wait "$program_pid"
@@ -155,9 +176,7 @@ if ! kill -0 "$program_pid" 2>/dev/null; then
 else
     kill "$program_pid"; wait "$program_pid" 2>/dev/null
     # The silence stream records zeros: anything louder is the program's music.
-    if "$python" -c 'import array, sys
-samples = array.array("h", open(sys.argv[1], "rb").read())
-sys.exit(0 if samples and max(abs(s) for s in samples) > 1000 else 1)' "$work/after.raw"; then
+    if loud "$work/after.raw"; then
         echo "ok   the music comes back with the sound server"
     else
         echo "FAIL: no music once the sound server came back"; cat "$work/err"

@@ -7,14 +7,15 @@
 usage: music_recording.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)
 
 The recording starts before the program, so the first note heard must be the phrase's first, note
-60, and its interval to the next one shows whether it sounded on time: a first note that came late
-(the synthesizer not ready yet) shortens it.
+60, and the time from it to each later note shows whether it sounded on time: a first note that
+came late (the synthesizer not ready yet) brings every later one too close to it.
 
 Every note of the phrase starts out of a rest: an onset is where the sound rises out of 100 ms of
 quiet. Its pitch is the loudest of notes 60, 61 and 62 (261.6, 277.2 and 293.7 Hz and their first
 harmonics, by Goertzel's filter) just after it. From one Note On to the next the
 tune waits 1000, 1000 and 1100 ms; each send on the way may be late by one poll and a sleep's
-overshoot, and a late send delays the ones after it, so each interval is checked on its own.
+overshoot, and a late send delays the ones after it, so each interval's longest is checked on its
+own; no note may come sooner after the first than the table says.
 """
 import array
 import math
@@ -100,16 +101,27 @@ def main():
         failed.append(f"expected at least 5 notes, heard {len(found)}")
     if found and found[0][1] != NOTES[0]:
         failed.append(f"the first note heard is {found[0][1]}, not the phrase's first, {NOTES[0]}")
+    # A note never sounds early: from the first note on, each comes at least as long after it as
+    # the table says. A note that sounds late shortens only the interval after it (the sends go by
+    # the clock, not by the sound), so the lower bound is taken from the first note, the upper
+    # from the note before.
+    since_first = 0
     for (t0, n0), (t1, n1) in zip(found, found[1:]):
         pair = (n0, n1)
         if pair not in INTERVALS_MS:
             failed.append(f"note {n1} after note {n0} at {t1} ms: out of order")
             continue
         wanted = INTERVALS_MS[pair]
+        since_first += wanted
         most = wanted + SENDS[pair] * LATE_PER_SEND_MS + MEASURE_MS
-        verdict = "ok" if wanted - MEASURE_MS <= t1 - t0 <= most else "FAIL"
-        print(f"{verdict:4} {n0} -> {n1}: {t1 - t0} ms (table {wanted}, allowed up to {most})")
-        if verdict != "ok":
+        early = t1 - found[0][0] < since_first - MEASURE_MS
+        verdict = "ok" if not early and t1 - t0 <= most else "FAIL"
+        print(f"{verdict:4} {n0} -> {n1}: {t1 - t0} ms (table {wanted}, allowed up to {most}), "
+              f"{t1 - found[0][0]} ms after the first (table at least {since_first})")
+        if early:
+            failed.append(f"note {n1} at {t1} ms came early: {t1 - found[0][0]} ms after the "
+                          f"first, the table gives {since_first}")
+        elif verdict != "ok":
             failed.append(f"{n0} -> {n1} took {t1 - t0} ms")
     missing = set(NOTES) - {note for _, note in found}
     if missing:
