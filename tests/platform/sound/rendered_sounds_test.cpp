@@ -29,6 +29,7 @@ struct Synth {
         fluid_settings_setint(settings, "synth.polyphony", 16);
         fluid_settings_setint(settings, "synth.reverb.active", 0);
         fluid_settings_setint(settings, "synth.chorus.active", 0);
+        fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
         synth = new_fluid_synth(settings);
         loaded = fluid_synth_sfload(synth, kSoundFont, 1) != FLUID_FAILED;
     }
