@@ -6,7 +6,7 @@
 
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
     window_bench.py holds --binary B [--seconds S] [--runs N]
-    window_bench.py sound --binary B [--rounds R] [--cycles C]
+    window_bench.py sound --binary B [--rounds R] [--cycles C] [--against B2]
 
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
 at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, each in an X server of its own, against
@@ -25,7 +25,8 @@ sound: the built-in synthesizer on a private PulseAudio server with a null sink.
 server's CPU and wake-ups while the program's tune plays and while it stands between notes,
 against pacat playing silence of the tune's length at the same latency, and the program's own
 CPU with the synthesizer and with SKELVOR_MIDI_DEVICE=none, in an idle window and in a standing
-game.
+game. --against times another build's idle window with the synthesizer (and its sound server) in
+the same rounds.
 """
 
 import argparse
@@ -395,10 +396,13 @@ def sound(args):
     apps = {}
     seconds = args.cycles * CYCLE_S
     try:
-        for name in ("idle", "game", "pacat"):
+        for name in ("idle", "game", "pacat") + (("against",) if args.against else ()):
             servers[name] = SoundServer()
         apps["idle, synthesizer"] = Game(args.binary, env={
             "PULSE_SERVER": servers["idle"].address, "SKELVOR_MIDI_DEVICE": None})
+        if args.against:
+            apps["against, synthesizer"] = Game(args.against, env={
+                "PULSE_SERVER": servers["against"].address, "SKELVOR_MIDI_DEVICE": None})
         apps["idle, no music"] = Game(args.binary)
         apps["game, synthesizer"] = Game(args.binary, env={
             "PULSE_SERVER": servers["game"].address, "SKELVOR_MIDI_DEVICE": None})
@@ -413,7 +417,7 @@ def sound(args):
             f = {}
             for name, app in apps.items():
                 sample = Sample(app.pid)
-                server = servers["idle" if name.startswith("idle") else "game"]
+                server = servers[name.split(",")[0]]
                 heard = Sample(server.pid)
                 sample.start()
                 heard.start()
@@ -425,6 +429,8 @@ def sound(args):
                 f[name] = sample.stop()
                 if name == "idle, synthesizer":
                     f["server, tune"] = heard.stop()
+                elif name == "against, synthesizer":
+                    f["server, against"] = heard.stop()
                 if name.startswith("game") and not app.playing():
                     sys.exit("%s: the game ended (the runner met a globe?); run again" % name)
             # pacat playing as long, at the same rate and latency, on a server of its own.
@@ -467,6 +473,25 @@ def sound(args):
         print("  program, idle window: wake-ups/s with the synthesizer %s, without %s" % (
             spread([f["idle, synthesizer"]["wakes"] for f in rounds]),
             spread([f["idle, no music"]["wakes"] for f in rounds])))
+        print("  program, idle window: synthesizer thread CPU ms/s %s, wake-ups/s %s" % (
+            spread([1000 * f["idle, synthesizer"]["threads"].get("synthesizer", [0, 0])[0]
+                    for f in rounds]),
+            spread([f["idle, synthesizer"]["threads"].get("synthesizer", [0, 0])[1]
+                    for f in rounds])))
+        if args.against:
+            print("  against %s, idle window: CPU ms/s with the synthesizer %s; ratio to this "
+                  "build's without %s; synthesizer thread CPU ms/s %s, wake-ups/s %s" % (
+                      args.against,
+                      spread([1000 * f["against, synthesizer"]["cpu"] for f in rounds]),
+                      spread([f["against, synthesizer"]["cpu"] / f["idle, no music"]["cpu"]
+                              for f in rounds]),
+                      spread([1000 * f["against, synthesizer"]["threads"].get(
+                          "synthesizer", [0, 0])[0] for f in rounds]),
+                      spread([f["against, synthesizer"]["threads"].get("synthesizer", [0, 0])[1]
+                              for f in rounds])))
+            print("  against %s, its sound server: CPU ms/s %s, wake-ups/s %s" % (
+                args.against, spread([1000 * f["server, against"]["cpu"] for f in rounds]),
+                spread([f["server, against"]["wakes"] for f in rounds])))
     finally:
         for app in apps.values():
             app.close()
@@ -489,6 +514,7 @@ def main():
     p.add_argument("--binary", required=True)
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--cycles", type=int, default=2)
+    p.add_argument("--against", help="another build of the program, timed in the same rounds")
     p = sub.add_parser("holds")
     p.add_argument("--binary", required=True)
     p.add_argument("--seconds", type=float, default=60)
