@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 TraceFileWriter::TraceFileWriter(std::string path, OtherData otherData)
     : m_path(std::move(path)), m_otherData(std::move(otherData)) {
@@ -34,7 +35,7 @@ TraceFileWriter::~TraceFileWriter() {
 
 std::uint64_t TraceFileWriter::Request() {
     if (!m_thread.joinable()) {
-        WriteOnce(trace::Take());
+        WriteOnce();
         return 0;
     }
     std::uint64_t request = 0;
@@ -51,15 +52,15 @@ void TraceFileWriter::Await(std::uint64_t request) {
     m_changed.wait(lock, [&] { return m_served >= request; });
 }
 
-void TraceFileWriter::Write(const trace::Snapshot& snapshot) {
-    std::uint64_t asked = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        asked = m_requested;
-    }
-    // Only this thread asks: with those served, the writer's thread waits and writes nothing.
-    Await(asked);
-    WriteOnce(snapshot);
+std::shared_ptr<const trace::Snapshot> TraceFileWriter::WriteAndKeep() {
+    if (!m_thread.joinable())
+        return WriteOnce();
+    std::unique_lock lock(m_mutex);
+    m_keep = true;
+    const std::uint64_t request = ++m_requested;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_served >= request; });
+    return std::move(m_kept);
 }
 
 void TraceFileWriter::Run() {
@@ -70,22 +71,31 @@ void TraceFileWriter::Run() {
         if (m_requested == m_served)
             return; // ending, with nothing asked for
         const std::uint64_t serving = m_requested;
+        const bool keep = std::exchange(m_keep, false);
         lock.unlock();
-        WriteOnce(trace::Take());
+        // A copy not kept goes here, without the lock.
+        std::shared_ptr<const trace::Snapshot> kept = WriteOnce();
+        if (!keep)
+            kept.reset();
         lock.lock();
+        if (keep)
+            m_kept = std::move(kept);
         m_served = serving;
         m_changed.notify_all();
     }
 }
 
-void TraceFileWriter::WriteOnce(const trace::Snapshot& snapshot) {
+std::unique_ptr<const trace::Snapshot> TraceFileWriter::WriteOnce() {
+    auto snapshot = std::make_unique<const trace::Snapshot>(trace::Take());
     std::string error;
-    const std::string json =
-        trace::ToJson(snapshot, int(getpid()), program_invocation_short_name, m_otherData);
-    if (trace::WriteTextFile(m_path, json, error))
-        return;
+    if (trace::WriteTextFile(
+            m_path,
+            trace::ToJson(*snapshot, int(getpid()), program_invocation_short_name, m_otherData),
+            error))
+        return snapshot;
     if (!m_reported)
         std::fprintf(stderr, "%s: cannot write the trace file '%s': %s\n",
                      program_invocation_short_name, m_path.c_str(), error.c_str());
     m_reported = true;
+    return snapshot;
 }

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,17 +38,17 @@ public:
     std::uint64_t Request();
     // Main thread: returns once request has been served (written, or failed and reported).
     void Await(std::uint64_t request);
-    // Main thread: once the writes asked for so far are done, writes snapshot, a copy the caller
-    // took for its own use too, on this thread; returns once it is written (or reported).
-    void Write(const trace::Snapshot& snapshot);
+    // Main thread: as Await(Request()), and returns the copy of what the threads recorded that
+    // the file was written from, for the caller's own use.
+    std::shared_ptr<const trace::Snapshot> WriteAndKeep();
 
 private:
     // The writer's thread: serves requests until the destructor asks it to end.
     void Run();
-    // The writer's thread (or the main thread, while the writer's thread waits or without one):
-    // writes the file once with snapshot. A file that cannot be written is reported once on
-    // stderr, with its path and the reason.
-    void WriteOnce(const trace::Snapshot& snapshot);
+    // The writer's thread (or the main thread, without one): writes the file once with a copy of
+    // what the threads recorded, and returns that copy. A file that cannot be written is
+    // reported once on stderr, with its path and the reason.
+    std::unique_ptr<const trace::Snapshot> WriteOnce();
 
     const std::string m_path;
     const OtherData m_otherData;
@@ -58,5 +59,7 @@ private:
     std::uint64_t m_requested = 0; // guarded by m_mutex
     std::uint64_t m_served = 0;    // guarded by m_mutex
     bool m_ending = false;         // guarded by m_mutex
-    std::thread m_thread;          // not joinable where it could not start
+    bool m_keep = false;           // guarded by m_mutex: the next write keeps its copy
+    std::shared_ptr<const trace::Snapshot> m_kept; // guarded by m_mutex
+    std::thread m_thread;                          // not joinable where it could not start
 };

@@ -57,11 +57,12 @@ void TraceSession::End(std::FILE* out) {
         Flush();
         return;
     }
-    // One copy for the file and the summary: at the rings' caps it is tens of megabytes.
-    const trace::Snapshot snapshot = trace::Take();
-    if (s.writer)
-        s.writer->Write(snapshot);
-    const std::string table = trace::StatsTable(snapshot);
+    // The summary reads the copy that the file was written from: at the rings' caps it is tens
+    // of megabytes.
+    const std::shared_ptr<const trace::Snapshot> snapshot =
+        s.writer ? s.writer->WriteAndKeep()
+                 : std::make_shared<const trace::Snapshot>(trace::Take());
+    const std::string table = trace::StatsTable(*snapshot);
     std::fputs(table.empty() ? "no drawing thread ran\n" : table.c_str(), out);
     std::fflush(out);
 }
