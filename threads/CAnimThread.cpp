@@ -42,14 +42,8 @@ BOOL CAnimThread::IsFarFromOthers(int x, int y) const {
 
 BOOL CAnimThread::InitInstance() {
     m_nFrame = 0;
-    // Without memory for the warm-up picture the steps go without their warm-up.
-    if (m_warmUp.CreateCompatibleBitmap(nullptr, kSize, kSize) &&
-        m_warmUpDC.CreateCompatibleDC(nullptr))
-        m_warmUpDC.SelectObject(&m_warmUp);
-    const BOOL result = CGDIThread::InitInstance();
-    m_warmUpDC.DeleteDC();
-    m_warmUp.DeleteObject();
-    return result;
+    m_warmUpDC.CreatePrivateSurface(kSize, kSize);
+    return CGDIThread::InitInstance();
 }
 
 void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors) {
@@ -68,15 +62,16 @@ void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<
 
 void CAnimThread::WarmUp(int x, int y) {
     // After the sleep this core's caches hold neither the drawing code, nor the frame, nor the
-    // step's place on the field. The frame is first copied onto the thread's own warm-up picture
-    // and the place fetched, with no lock held, so that the copy under the lock finds them all
-    // at hand: it then holds the lock for little more than the copy itself.
+    // step's place on the field. The place is fetched and the frame first copied onto the
+    // thread's own surface and flushed there, with no lock held, so that the copy under the lock
+    // finds them all at hand: it then holds the lock for little more than the copy itself.
     m_dc.Prefetch(x, y, kSize, kSize);
     if (!m_warmUpDC.GetSafeHdc())
         return;
     std::vector<CString> errors; // the copy under the lock fails the same way and reports it
     CDC memory;
     CopyFrame(memory, m_warmUpDC, 0, 0, errors);
+    m_warmUpDC.Flush();
     memory.DeleteDC();
 }
 

@@ -42,9 +42,4 @@ private:
     void CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors);
     // Globe thread, no lock held: readies the caches for the copy at (x, y) under the lock.
     void WarmUp(int x, int y);
-
-    // A picture of the thread's own, shown nowhere, that each step copies its frame onto before
-    // it takes the lock (see WarmUp). Globe thread only.
-    CBitmap m_warmUp;
-    CDC m_warmUpDC;
 };

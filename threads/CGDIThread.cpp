@@ -43,6 +43,7 @@ BOOL CGDIThread::InitInstance() {
     while (WaitForSingleObject(m_hKillEvent, 0) == WAIT_TIMEOUT)
         Step();
     m_dc.Detach();
+    m_warmUpDC.DeleteDC();
     return FALSE;
 }
 

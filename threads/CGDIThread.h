@@ -52,6 +52,12 @@ public:
     std::atomic<int> m_y{0};
 
 protected:
+    // A surface of the thread's own, shown nowhere, that each step draws on what it is about to
+    // draw on the field, before it takes the lock (see the subclasses' WarmUp); without the
+    // memory for it, none and no warm-up. Made by the subclass's InitInstance, deleted when the
+    // steps end. Drawing thread only.
+    CDC m_warmUpDC;
+
     // Drawing thread, no lock held: sleeps that long, or less once the thread is asked to stop,
     // so that a stop does not wait out the sleep of the step in progress.
     void SleepUnlessStopped(DWORD milliseconds) const;

@@ -30,7 +30,20 @@ CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
 
 BOOL CRunnerThread::InitInstance() {
     m_nDelay = kStartDelayMs;
+    m_warmUpDC.CreatePrivateSurface(kDot, kDot);
     return CGDIThread::InitInstance();
+}
+
+void CRunnerThread::WarmUp(int x, int y) {
+    // After the sleep this core's caches hold neither the drawing code nor the dot's place on
+    // the field. The dot and every place it can move to are fetched, and the step's erase, read,
+    // draw and flush first done on the thread's own surface, with no lock held, so that the
+    // drawing under the lock finds them at hand.
+    m_dc.Prefetch(x - 2, y - 2, kDot + 4, kDot + 4);
+    m_warmUpDC.FillSolidRect(0, 0, kDot, kDot, kEraseColor);
+    m_warmUpDC.GetPixel(0, 0);
+    m_warmUpDC.FillSolidRect(0, 0, kDot, kDot, kDotColor);
+    m_warmUpDC.Flush();
 }
 
 void CRunnerThread::Step() {
@@ -40,8 +53,10 @@ void CRunnerThread::Step() {
     LONG points = 0;
     int x = m_x.load(std::memory_order_relaxed);
     int y = m_y.load(std::memory_order_relaxed);
-    // The dot and every place it can move to, fetched into the caches before the lock is taken.
-    m_dc.Prefetch(x - 2, y - 2, kDot + 4, kDot + 4);
+    WarmUp(x, y);
+    // Fixed before any drawing thread exists. Read before the lock, the misses of the step's
+    // first call on the field after its sleep fall outside the lock.
+    const COLORREF background = m_pField->BackgroundColor();
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Points, points);
         const int dx = m_pField->DirectionX();
@@ -62,7 +77,7 @@ void CRunnerThread::Step() {
         GdiFlush();
     }
 
-    if (landed != m_pField->BackgroundColor())
+    if (landed != background)
         NoticeCollision(x, y);
 }
 

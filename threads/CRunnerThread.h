@@ -30,6 +30,8 @@ public:
     const LPARAM m_lGame;
 
 private:
+    // Runner thread, no lock held: readies the caches for the step's drawing around (x, y).
+    void WarmUp(int x, int y);
     // Runner thread, no lock held: the dot landed at (x, y) on something that is not the
     // background. Beeps, sends the view the Start/Stop command that ends this game, and pauses.
     void NoticeCollision(int x, int y);

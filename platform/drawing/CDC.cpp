@@ -13,12 +13,14 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <utility>
 
 const CRuntimeClass CDC::runtimeClass{"CDC", nullptr, &CObject::runtimeClass};
 
+CDC::CDC() = default;
+
 CDC::~CDC() {
-    if (m_ownsDC)
-        ::DeleteDC(m_hDC);
+    DeleteDC();
 }
 
 BOOL CDC::Attach(HDC hdc) {
@@ -62,13 +64,35 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
     return m_hDC ? TRUE : FALSE;
 }
 
+BOOL CDC::CreatePrivateSurface(int cx, int cy) {
+    if (m_hDC)
+        return FALSE;
+    std::unique_ptr<WindowSurface> surface(new (std::nothrow)
+                                               WindowSurface(WindowSurface::Flushed::ByItsOwner));
+    if (!surface)
+        return FALSE;
+    surface->Resize(cx, cy);
+    m_privateSurface = std::move(surface);
+    m_hDC = m_privateSurface.get();
+    m_ownsDC = true;
+    return TRUE;
+}
+
 BOOL CDC::DeleteDC() {
     if (!m_hDC || !m_ownsDC)
         return FALSE;
-    ::DeleteDC(m_hDC);
+    if (m_privateSurface)
+        m_privateSurface.reset();
+    else
+        ::DeleteDC(m_hDC);
     m_hDC = nullptr;
     m_ownsDC = false;
     return TRUE;
+}
+
+void CDC::Flush() {
+    if (m_hDC)
+        m_hDC->Flush();
 }
 
 namespace {

@@ -8,12 +8,14 @@
 #include "platform/base/CObject.h"
 #include "platform/base/CRect.h"
 
+#include <memory>
+
 class CBitmap;
 class CGdiObject;
 
 class CDC : public CObject {
 public:
-    CDC() = default;
+    CDC();
     ~CDC() override;
 
     static const CRuntimeClass runtimeClass;
@@ -36,8 +38,18 @@ public:
     // Any thread. Makes this wrapper hold a new memory context compatible with dc's (dc may be
     // null); the wrapper deletes it. FALSE on failure or when the wrapper holds a context.
     BOOL CreateCompatibleDC(CDC* dc);
-    // Deletes the memory context this wrapper made; FALSE if it holds none of its own.
+    // Any thread. Makes this wrapper hold a surface of its own of cx × cy, drawn on by the same
+    // code as a window's shared surface but shown nowhere and flushed only by this wrapper's
+    // Flush; the wrapper deletes it. A thread draws there what it is about to draw on the shared
+    // surface, with no lock, so that the drawing under its lock finds that code in the caches.
+    // FALSE when the wrapper holds a context.
+    BOOL CreatePrivateSurface(int cx, int cy);
+    // Deletes the memory context or private surface this wrapper made; FALSE if it holds none
+    // of its own.
     BOOL DeleteDC();
+    // Any thread. Hands what was drawn on this wrapper's context on to be shown, as GdiFlush
+    // does for every window's surface; the one flush of a private surface.
+    void Flush();
     // Any thread. Selects a bitmap into a memory context: the wrapper of the object it replaces
     // (valid until the next selection on this thread when no wrapper holds it), or null on
     // failure. An empty bitmap, or a context that is no memory context, always fails.
@@ -52,6 +64,9 @@ public:
 
 protected:
     bool m_ownsDC = false; // the context goes with this wrapper (memory contexts)
+
+private:
+    std::unique_ptr<DeviceContext> m_privateSurface; // m_hDC, when it is one
 };
 
 // Any thread. The background colour of the context; white unless changed.

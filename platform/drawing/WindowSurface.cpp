@@ -19,12 +19,16 @@ std::mutex g_surfacesMutex;
 std::set<WindowSurface*> g_surfaces; // guarded by g_surfacesMutex
 } // namespace
 
-WindowSurface::WindowSurface() {
+WindowSurface::WindowSurface(Flushed flushed) : m_flushed(flushed) {
+    if (m_flushed != Flushed::ByGdiFlush)
+        return;
     std::lock_guard lock(g_surfacesMutex);
     g_surfaces.insert(this);
 }
 
 WindowSurface::~WindowSurface() {
+    if (m_flushed != Flushed::ByGdiFlush)
+        return;
     std::lock_guard lock(g_surfacesMutex);
     g_surfaces.erase(this);
 }
@@ -74,7 +78,10 @@ void WindowSurface::Prefetch(const QRect& rect) const {
     // sleep. Where the pixels lie is read from its own record instead; read stale or torn by a
     // resize, it only sends the hints to the wrong memory, and a prefetch never faults.
     constexpr std::uintptr_t kLine = 64;
-    // And the bookkeeping of the changes that the step's fills and flush go through.
+    // And the locks and the bookkeeping of the changes that the step's fills and flush go
+    // through; the other threads that take those locks leave their lines in their own caches.
+    __builtin_prefetch(&m_bufferMutex, 1);
+    __builtin_prefetch(&g_surfacesMutex, 1);
     __builtin_prefetch(&m_changedCount, 1);
     __builtin_prefetch(m_keptFills.data(), 1);
     __builtin_prefetch(m_kept.data(), 1);

@@ -20,7 +20,12 @@ class QPainter;
 
 class WindowSurface : public DeviceContext {
 public:
-    WindowSurface();
+    // Who flushes the surface: GdiFlush on any thread (a window's surface), or only a call of
+    // its own Flush (a thread's private surface, shown nowhere).
+    enum class Flushed { ByGdiFlush, ByItsOwner };
+
+    // The thread that owns the surface (the main thread for a window's).
+    explicit WindowSurface(Flushed flushed = Flushed::ByGdiFlush);
     ~WindowSurface() override;
 
     // Any thread.
@@ -32,9 +37,9 @@ public:
     void Prefetch(const QRect& rect) const override;
     void Flush() override;
 
-    // Main thread: a new size erases the whole surface to the background, as a window is erased
-    // when its size changes; the threads draw their pictures again at their next step. The same
-    // size changes nothing.
+    // The owner's thread: a new size erases the whole surface to the background, as a window is
+    // erased when its size changes; the threads draw their pictures again at their next step. The
+    // same size changes nothing.
     void Resize(int width, int height);
     // Main thread: the whole surface erased to the background.
     void Erase();
@@ -53,7 +58,7 @@ public:
     // Main thread: paints the part of the surface inside rect.
     void Paint(QPainter& painter, const QRect& rect);
 
-    // Flushes every live window surface with changes. Any thread.
+    // Flushes every live surface that GdiFlush flushes. Any thread.
     static void FlushAll();
 
 private:
@@ -100,6 +105,7 @@ private:
     std::atomic<qsizetype> m_pixelsStride{0};
     std::atomic<int> m_pixelsWidth{0};
     std::atomic<int> m_pixelsHeight{0};
+    const Flushed m_flushed;
     std::function<void()> m_presentRequest; // set before any worker draws
     QImage m_paintBand;                     // main thread only: what Paint copied out
 };
