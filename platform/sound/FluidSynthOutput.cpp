@@ -92,7 +92,10 @@ struct FluidSynthOutput::Engine {
     std::atomic<bool> closing{false}; // set under mutex, so that a waiting thread sees it
     std::vector<DWORD> early;         // guarded by mutex: messages sent before ready
     std::vector<Sent> sent;           // guarded by mutex: messages for the player, when ahead
-    bool due = false;                 // guarded by mutex: time to load (see Load)
+    // Guarded by mutex: no run sounds and the player is not at work, so that a release (which
+    // then has nothing to release) need not wake it; it waits for the next note.
+    bool quiet = true;
+    bool due = false; // guarded by mutex: time to load (see Load)
     // This engine while it lives, for the main thread's task that starts the loading: both run
     // on the main thread.
     std::shared_ptr<Engine*> self = std::make_shared<Engine*>(this);
@@ -225,6 +228,7 @@ void FluidSynthOutput::Engine::PlayAhead() {
         got.clear();
         {
             std::lock_guard lock(mutex);
+            quiet = false;
             got.swap(sent);
         }
         const Clock::time_point now = Clock::now();
@@ -268,6 +272,9 @@ void FluidSynthOutput::Engine::PlayAhead() {
             stream.End();
             run.clear();
         }
+        // A release sent since the swap above found quiet false and woke the stream.
+        std::lock_guard lock(mutex);
+        quiet = run.empty();
     }
     stream.End();
 }
@@ -335,9 +342,11 @@ void FluidSynthOutput::Send(DWORD message) {
     if (!m_engine)
         return;
     Engine& engine = *m_engine;
+    bool wake = true;
     {
         std::lock_guard lock(engine.mutex);
         if (engine.ahead) {
+            wake = !engine.quiet || !RenderedSounds::IsRelease(message);
             // The player applies it, at the frame its time says.
             if (!engine.failed)
                 engine.sent.push_back({Engine::Clock::now(), message});
@@ -350,7 +359,8 @@ void FluidSynthOutput::Send(DWORD message) {
             engine.changed.notify_all();
         }
     }
-    engine.stream.Wake();
+    if (wake)
+        engine.stream.Wake();
 }
 
 void FluidSynthOutput::Close() {

@@ -31,6 +31,11 @@ bool RenderedSounds::IsNote(DWORD message) {
     return message == kGoOn || status == 0x80 || status == 0x90;
 }
 
+bool RenderedSounds::IsRelease(DWORD message) {
+    const DWORD status = message & 0xF0;
+    return status == 0x80 || (status == 0x90 && (message & 0x7F0000) == 0);
+}
+
 void RenderedSounds::Apply(fluid_synth_t* synth, DWORD message) {
     const int channel = int(message & 0x0F);
     const int data1 = int((message >> 8) & 0x7F);

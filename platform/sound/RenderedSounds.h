@@ -52,8 +52,10 @@ public:
     // The player thread. How many runs were rendered rather than found, since the start.
     int Rendered() const { return m_rendered; }
 
-    // Any thread. Whether message starts or ends a note (and so belongs in a run).
+    // Any thread. Whether message starts or ends a note (and so belongs in a run); whether it
+    // ends one.
     static bool IsNote(DWORD message);
+    static bool IsRelease(DWORD message);
     // Any thread. Applies one short message to synth.
     static void Apply(fluid_synth_t* synth, DWORD message);
 
