@@ -86,7 +86,9 @@ struct FluidSynthOutput::Engine {
 
     std::mutex mutex;
     std::condition_variable changed;
-    fluid_synth_t* synth = nullptr;   // guarded by mutex until ready, then only read
+    // Guarded by mutex until ready; then the player renders with it and (pulling, or into a
+    // buffer) senders apply messages to it, under FluidSynth's own lock.
+    fluid_synth_t* synth = nullptr;
     bool ready = false;               // guarded by mutex: synth made and SoundFont loaded
     bool failed = false;              // guarded by mutex: the synthesizer could not be made
     std::atomic<bool> closing{false}; // set under mutex, so that a waiting thread sees it
