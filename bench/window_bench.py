@@ -25,8 +25,9 @@ sound: the built-in synthesizer on a private PulseAudio server with a null sink.
 server's CPU and wake-ups while the program's tune plays and while it stands between notes,
 against pacat playing silence of the tune's length at the same latency, and the program's own
 CPU with the synthesizer and with SKELVOR_MIDI_DEVICE=none, in an idle window and in a standing
-game. --against times another build's idle window with the synthesizer (and its sound server) in
-the same rounds.
+game. Each round times them all at once, in the same stretch of time, so that the ratios hold
+whatever the machine's load does. --against times another build's idle window with the
+synthesizer (and its sound server) in the same rounds.
 """
 
 import argparse
@@ -414,35 +415,31 @@ def sound(args):
                        TENTH_GLOBE_S - time.monotonic()))
         rounds = []
         for r in range(args.rounds):
+            # Every program and server at once, and pacat beside them, so that the machine's
+            # load is the same for all of them.
             f = {}
-            for name, app in apps.items():
-                sample = Sample(app.pid)
-                server = servers[name.split(",")[0]]
-                heard = Sample(server.pid)
+            samples = {name: Sample(app.pid) for name, app in apps.items()}
+            heard = {name: Sample(server.pid) for name, server in servers.items()}
+            for sample in list(samples.values()) + list(heard.values()):
                 sample.start()
-                heard.start()
-                if name == "idle, synthesizer":
-                    f["server, tune", "wakes"], f["server, between notes", "wakes"] = \
-                        quiet_wakes(server.pid, seconds)
-                else:
-                    time.sleep(seconds)
+            frames = int(seconds * 22050)
+            pacat = subprocess.Popen(
+                "head -c %d /dev/zero | pacat --server %s --raw --format=s16le --rate=22050 "
+                "--channels=2 --latency-msec=46" % (frames * 4, servers["pacat"].address),
+                shell=True)
+            f["server, tune", "wakes"], f["server, between notes", "wakes"] = \
+                quiet_wakes(servers["idle"].pid, seconds)
+            for name, sample in samples.items():
                 f[name] = sample.stop()
-                if name == "idle, synthesizer":
-                    f["server, tune"] = heard.stop()
-                elif name == "against, synthesizer":
-                    f["server, against"] = heard.stop()
+            f["server, tune"] = heard["idle"].stop()
+            if args.against:
+                f["server, against"] = heard["against"].stop()
+            if pacat.wait() != 0:
+                sys.exit("pacat failed")
+            f["server, pacat"] = heard["pacat"].stop()
+            for name, app in apps.items():
                 if name.startswith("game") and not app.playing():
                     sys.exit("%s: the game ended (the runner met a globe?); run again" % name)
-            # pacat playing as long, at the same rate and latency, on a server of its own.
-            server = servers["pacat"]
-            heard = Sample(server.pid)
-            frames = int(seconds * 22050)
-            heard.start()
-            subprocess.run("head -c %d /dev/zero | pacat --server %s --raw --format=s16le "
-                           "--rate=22050 --channels=2 --latency-msec=46" % (frames * 4,
-                                                                            server.address),
-                           shell=True, check=True)
-            f["server, pacat"] = heard.stop()
             rounds.append(f)
             print("round %d: server with the tune %.4f CPU-s/s %.0f wake-ups/s (%.0f between "
                   "notes); with pacat %.4f CPU-s/s %.0f wake-ups/s; program: %s" % (
