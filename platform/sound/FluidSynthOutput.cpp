@@ -200,11 +200,16 @@ void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
 }
 
 void FluidSynthOutput::Engine::Play() {
+    bool play = false;
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return ready || failed || closing.load(); });
-        if (!ready || closing.load())
-            return;
+        play = ready && !closing.load();
+    }
+    if (!play) {
+        // Nothing will play: the stream that opening connected goes, and the server sleeps.
+        stream.End();
+        return;
     }
     if (ahead)
         PlayAhead();
