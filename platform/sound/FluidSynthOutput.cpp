@@ -218,6 +218,9 @@ void FluidSynthOutput::Engine::Play() {
 }
 
 void FluidSynthOutput::Engine::PlayAhead() {
+    // The stream that opening connected has played nothing yet, and the server counts its
+    // frames from the first written, not from then: the first note connects one of its own.
+    stream.End();
     RenderedSounds sounds(synth, kSampleRate * kAheadMs / 1000, kSilentLevel);
     constexpr std::int64_t kLatency = std::int64_t(kSampleRate) * kLatencyMs / 1000;
     constexpr int kBlock = RenderedSounds::kBlockFrames;

@@ -35,6 +35,7 @@ REFRACTORY_MS = 300
 SKIP_MS = 50
 QUIET_MS = 100
 ATTACK_MS = 30
+SAME_LENGTH_MS = 100  # how much longer one note may sound than the same note elsewhere
 
 
 def frequency(note):
@@ -76,7 +77,11 @@ def onsets(samples, rate):
             start = k * hop + pitch_from
             if k * HOP_MS >= SKIP_MS and start + pitch_count <= len(samples):
                 power = {n: pitch_power(samples, start, pitch_count, n, rate) for n in NOTES}
-                found.append((k * HOP_MS, max(power, key=power.get)))
+                # It sounds until its envelope falls back into quiet.
+                end = k
+                while end < len(envelope) and envelope[end] >= loudest / 50:
+                    end += 1
+                found.append((k * HOP_MS, max(power, key=power.get), (end - k) * HOP_MS))
                 print(f"onset at {k * HOP_MS} ms, power by note:", {n: f"{p:.3g}" for n, p in power.items()})
             k += REFRACTORY_MS // HOP_MS
         k += 1
@@ -95,7 +100,7 @@ def main():
         print("FAIL the recording is shorter than a second")
         return 1
     found = onsets(samples, rate)
-    print("onsets (ms, note):", found)
+    print("onsets (ms, note, ms it sounds):", found)
     failed = []
     if len(found) < 5:
         failed.append(f"expected at least 5 notes, heard {len(found)}")
@@ -106,7 +111,7 @@ def main():
     # the clock, not by the sound), so the lower bound is taken from the first note, the upper
     # from the note before.
     since_first = 0
-    for (t0, n0), (t1, n1) in zip(found, found[1:]):
+    for (t0, n0, _), (t1, n1, _) in zip(found, found[1:]):
         pair = (n0, n1)
         if pair not in INTERVALS_MS:
             failed.append(f"note {n1} after note {n0} at {t1} ms: out of order")
@@ -123,7 +128,14 @@ def main():
                           f"first, the table gives {since_first}")
         elif verdict != "ok":
             failed.append(f"{n0} -> {n1} took {t1 - t0} ms")
-    missing = set(NOTES) - {note for _, note in found}
+    # Every note sounds as long as the same note does elsewhere in the recording (the first one
+    # cut short would show a stream that played it at another time than it was written for); the
+    # last one heard may be cut by the program's end.
+    for note in NOTES:
+        lasts = [ms for _, n, ms in found[:-1] if n == note]
+        if lasts and min(lasts) < max(lasts) - SAME_LENGTH_MS:
+            failed.append(f"note {note} sounds for {lasts} ms: not all as long")
+    missing = set(NOTES) - {note for _, note, _ in found}
     if missing:
         failed.append(f"never heard note(s) {sorted(missing)}")
     for line in failed:
