@@ -53,8 +53,8 @@ bool PcmStream::ConnectStream() {
     // The whole way to the speaker takes latencyMs, split between the server's own buffer and
     // the stream's as the server sees fit, the way pacat asks for it: asking for half of it at a
     // time instead leaves the server no buffer of its own, and it wakes every half millisecond.
-    // No prebuffering: the stream plays from the start, silence where nothing was written, so
-    // that every frame plays at the time it was written for.
+    // No prebuffering: once the first write has come, the stream plays on through silence where
+    // nothing was written, so that every frame plays at the time it was written for.
     const auto bytes = std::uint32_t(m_latencyFrames * kFrameBytes);
     const pa_buffer_attr buffer{std::uint32_t(-1), bytes, 0, std::uint32_t(-1), std::uint32_t(-1)};
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,

@@ -46,7 +46,8 @@ public:
     bool WritesAhead() const;
 
     // The stream's thread, writing ahead. Connects the stream where there is none, frame 0
-    // playing from now on; false when the server cannot be reached.
+    // playing from now on; false when the server cannot be reached. The server counts the frames
+    // from the first one written: a stream that Begin connected is to be written at once.
     bool Begin();
     // The stream's thread, after Begin: the frame that plays at time at, and when frame plays.
     std::int64_t FrameAt(Clock::time_point at) const;
