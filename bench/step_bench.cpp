@@ -5,7 +5,7 @@
 // fills, its pixel read and its flush; the globe's temporary memory context, its 50 × 50 copy and
 // its flush; each on one thread, back to back (warm caches) and after the step's own sleep as in
 // a game (what the sleep leaves of the caches), with what a step does before it takes the lock
-// (its prefetch, and the globe's copy onto a picture of its own) left out of the time. Compare with
+// (its prefetch, and the same drawing on a surface of its own) left out of the time. Compare with
 // game_bench's lock hold times, which add the other threads.
 //
 //   step_bench [--steps N]   (default 400 after the sleep, 20000 back to back)
@@ -61,13 +61,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kGlobeFrames; ++i)
         frames[i].Attach(LoadBitmap(&SkelvorResources(), IDB_GLOBE_FIRST + UINT(i)));
 
-    const auto runnerPrefetch = [&](int k) { dc.Prefetch(98 + 2 * (k % 50), 98, 6, 6); };
-    // A globe copies its frame onto a picture of its own before it takes the lock.
-    CBitmap warmUp;
-    warmUp.CreateCompatibleBitmap(&dc, 50, 50);
-    CDC warmUpDC;
-    warmUpDC.CreateCompatibleDC(&dc);
-    warmUpDC.SelectObject(&warmUp);
+    // Before it takes the lock a step draws on a surface of its own what it is about to draw on
+    // the field: the runner its dot, a globe its frame.
+    CDC runnerWarmUp;
+    runnerWarmUp.CreatePrivateSurface(2, 2);
+    const auto runnerPrefetch = [&](int k) {
+        dc.Prefetch(98 + 2 * (k % 50), 98, 6, 6);
+        runnerWarmUp.FillSolidRect(0, 0, 2, 2, 0xFFFFFF);
+        runnerWarmUp.GetPixel(0, 0);
+        runnerWarmUp.FillSolidRect(0, 0, 2, 2, 0xFF0000);
+        runnerWarmUp.Flush();
+    };
+    CDC globeWarmUp;
+    globeWarmUp.CreatePrivateSurface(50, 50);
     // Frame k copied to (x, y) of target through memory, as a globe's step copies it.
     const auto copyFrame = [&](CDC& memory, CDC& target, int x, int y, int k) {
         memory.CreateCompatibleDC(&dc);
@@ -79,7 +85,8 @@ int main(int argc, char** argv) {
     const auto globePrefetch = [&](int k) {
         dc.Prefetch(300, 200, 50, 50);
         CDC memory;
-        copyFrame(memory, warmUpDC, 0, 0, k);
+        copyFrame(memory, globeWarmUp, 0, 0, k);
+        globeWarmUp.Flush();
         memory.DeleteDC();
     };
     const auto runner = [&](int k) {
