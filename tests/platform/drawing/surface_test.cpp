@@ -247,6 +247,28 @@ TEST(WindowSurfaceTest, AFlushThatChangedNoPixelAsksForNoPresent) {
     }
 }
 
+// A thread's private surface draws as a window's does, but GdiFlush, which every drawing step
+// calls, leaves it alone: only its wrapper's own Flush hands its changes on.
+TEST(WindowSurfaceTest, APrivateSurfaceIsFlushedOnlyThroughItsWrapper) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrivateSurface(4, 4));
+    EXPECT_FALSE(dc.CreatePrivateSurface(4, 4)) << "the wrapper holds a context already";
+    auto* surface = static_cast<WindowSurface*>(dc.GetSafeHdc());
+    surface->TakeChanged();
+    int requests = 0;
+    surface->SetPresentRequest([&] { ++requests; });
+    dc.FillSolidRect(1, 1, 2, 2, kBlue);
+    EXPECT_EQ(dc.GetPixel(2, 2), kBlue);
+    EXPECT_EQ(dc.GetPixel(4, 0), CLR_INVALID);
+    GdiFlush();
+    EXPECT_EQ(requests, 0);
+    dc.Flush();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(surface->TakeChanged(), QRegion(1, 1, 2, 2));
+    EXPECT_TRUE(dc.DeleteDC());
+    EXPECT_EQ(dc.GetSafeHdc(), nullptr);
+}
+
 class ViewSurfaceTest : public GameFixture {};
 
 TEST_F(ViewSurfaceTest, ClientDCDrawsOnTheViewAndStartErasesTheField) {
