@@ -217,6 +217,23 @@ QRegion WindowSurface::TakeChanged() {
         rects = m_changed;
         count = std::exchange(m_changedCount, 0);
     }
+    // Rectangles that overlap become the one that holds both (an erase and the picture drawn
+    // over it, a globe's frames one step apart), until none do: a region built from a few
+    // rectangles apart costs a fraction of one built from many that overlap, and pixels shown
+    // again unchanged show nothing new.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t j = i + 1; j < count;) {
+                if (rects[i].intersects(rects[j])) {
+                    rects[i] |= rects[j];
+                    rects[j] = rects[--count];
+                    joined = true;
+                } else {
+                    ++j;
+                }
+            }
+    }
     QRegion changed;
     for (std::size_t i = 0; i < count; ++i)
         changed += rects[i];
@@ -237,6 +254,12 @@ bool WindowSurface::EndPresenting() {
 
 namespace {
 
+bool IsDirectFormat(const QImage& image) {
+    const QImage::Format format = image.format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
 // Where a painter's pixels can be written straight: an image of 32-bit pixels that the painter
 // maps onto with a whole scale and a shift of whole device pixels. The toolkit would only copy
 // the surface's opaque pixels there, a block of scale × scale for each.
@@ -254,9 +277,7 @@ DirectTarget DirectTargetOf(QPainter& painter) {
         painter.opacity() != 1.0)
         return {};
     auto* image = static_cast<QImage*>(device);
-    const QImage::Format format = image->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
+    if (!IsDirectFormat(*image))
         return {};
     const QTransform t = painter.deviceTransform();
     const qreal scale = t.m11();
@@ -268,6 +289,19 @@ DirectTarget DirectTargetOf(QPainter& painter) {
 
 } // namespace
 
+int WindowSurface::PaintBandRows(int width) {
+    const int rows = std::max(1, int(kPaintBandBytes / (std::size_t(width) * sizeof(QRgb))));
+    if (m_paintBand.width() < width || m_paintBand.height() < rows)
+        m_paintBand = QImage(std::max(m_paintBand.width(), width),
+                             std::max(m_paintBand.height(), rows), QImage::Format_RGB32);
+    return rows;
+}
+
+QRect WindowSurface::CopyOutBand(const QRect& band) {
+    std::lock_guard lock(m_bufferMutex);
+    return CopyPixels(m_image, band, m_paintBand, QPoint(0, 0));
+}
+
 void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
     // The pixels are copied out under the buffer lock a band at a time and painted with it let
     // go: a drawing step that needs the lock meanwhile waits for one band's copy, never for the
@@ -278,23 +312,37 @@ void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
     if (rect.isEmpty())
         return;
     const DirectTarget direct = DirectTargetOf(painter);
-    const int rows = std::max(1, int(kPaintBandBytes / (std::size_t(rect.width()) * sizeof(QRgb))));
-    if (m_paintBand.width() < rect.width() || m_paintBand.height() < rows)
-        m_paintBand = QImage(std::max(m_paintBand.width(), rect.width()),
-                             std::max(m_paintBand.height(), rows), QImage::Format_RGB32);
+    const int rows = PaintBandRows(rect.width());
     for (int top = rect.top(); top <= rect.bottom(); top += rows) {
         const QRect band(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top));
-        QRect copied;
-        {
-            std::lock_guard lock(m_bufferMutex);
-            copied = CopyPixels(m_image, band, m_paintBand, QPoint(0, 0));
-        }
+        const QRect copied = CopyOutBand(band);
         if (copied.isEmpty())
             continue;
         const QPoint at = band.topLeft() + copied.topLeft();
         if (!direct.image || !BlowUp(copied, *direct.image, direct.Map(at), direct.scale))
             painter.drawImage(at, m_paintBand, copied);
     }
+}
+
+bool WindowSurface::PaintOnto(QImage& target, const QRect& rect, QPoint origin, int scale) {
+    // As Paint, a band at a time, with no painter: the caller has the pixels and their place.
+    if (!IsDirectFormat(target) || scale < 1 || scale > 8)
+        return false;
+    const QRect shown = rect & QRect(QPoint(0, 0), Size());
+    if (shown.isEmpty())
+        return true;
+    if (!target.rect().contains(QRect(origin + shown.topLeft() * scale, shown.size() * scale)))
+        return false;
+    const int rows = PaintBandRows(shown.width());
+    for (int top = shown.top(); top <= shown.bottom(); top += rows) {
+        const QRect band(shown.left(), top, shown.width(),
+                         std::min(rows, shown.bottom() + 1 - top));
+        const QRect copied = CopyOutBand(band);
+        // The surface shrinks only on the main thread, so the band is there whole.
+        if (!copied.isEmpty())
+            BlowUp(copied, target, origin + (band.topLeft() + copied.topLeft()) * scale, scale);
+    }
+    return true;
 }
 
 bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) const {

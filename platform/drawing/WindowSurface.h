@@ -57,6 +57,10 @@ public:
     bool EndPresenting();
     // Main thread: paints the part of the surface inside rect.
     void Paint(QPainter& painter, const QRect& rect);
+    // Main thread: writes the part of the surface inside rect straight onto target, an image of
+    // 32-bit pixels, each pixel a scale × scale block and the surface's top left at origin;
+    // false, and nothing written, where target is no such image or the blocks would not all fit.
+    bool PaintOnto(QImage& target, const QRect& rect, QPoint origin, int scale);
 
     // Flushes every live surface that GdiFlush flushes. Any thread.
     static void FlushAll();
@@ -77,6 +81,12 @@ private:
     // What Paint copies out under the buffer lock at a time: a microsecond or two.
     static constexpr std::size_t kPaintBandBytes = 16 * 1024;
 
+    // Main thread: how many rows of width pixels Paint copies out at a time, m_paintBand made
+    // big enough for them.
+    int PaintBandRows(int width);
+    // Main thread: band's pixels copied into m_paintBand under the buffer lock; where they lie
+    // there, empty if band is off the surface.
+    QRect CopyOutBand(const QRect& band);
     // Main thread: the pixels of from in m_paintBand onto target at, each a scale × scale block;
     // false, and nothing written, where they would not all fit.
     bool BlowUp(const QRect& from, QImage& target, QPoint at, int scale) const;

@@ -9,19 +9,60 @@
 #include "platform/windows/CView.h"
 #include "platform/windows/HeldDelivery.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <string>
 
 std::atomic<std::uint64_t> ViewWidget::s_presents{0};
 
 namespace {
 std::set<const ViewWidget*> g_liveWidgets; // main thread only
+
+constexpr trace::Site kPresent = trace::Span("present", "rects", "area");
+
+// Main thread: where the toolkit's backing store is one image that its flush puts on the screen
+// (X11 and the off-screen platform; on Wayland it is a chain of buffers that the compositor holds).
+bool PlainBackingStore() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
 }
+
+// Main thread: the pixels of a backing store's paint device, null for a device other than an
+// image.
+const uchar* BitsOf(const QPaintDevice* device) {
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<const QImage*>(device)->constBits();
+}
+
+// Main thread: whether address lies in memory shared with another process (the X server's
+// segment of a backing store), as the process's memory map has it.
+bool InSharedMemory(const void* address) {
+    if (!address || !QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
+        return false;
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long from = 0;
+        unsigned long long to = 0;
+        char access[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, access) == 3 && at >= from &&
+            at < to)
+            return access[3] == 's';
+    }
+    return false;
+}
+} // namespace
 
 UINT VirtualKeyFromQt(int qtKey) {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
@@ -57,7 +98,8 @@ UINT VirtualKeyFromQt(int qtKey) {
     }
 }
 
-ViewWidget::ViewWidget(CView* view, QWidget* parent) : QWidget(parent), m_view(view) {
+ViewWidget::ViewWidget(CView* view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_plainBackingStore(PlainBackingStore()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Repeating: while the drawing goes on it fires once a frame, with no restart each time.
@@ -99,7 +141,7 @@ void ViewWidget::Present() {
     m_sinceLastPresent.restart();
     // While the drawing goes on, the frame timer alone wakes this thread: the drawing threads'
     // flushes ask for nothing until a frame finds no change.
-    if (!changed.isEmpty())
+    if (!changed.isEmpty() && !PresentOnBackingStore(changed))
         update(changed);
     if (changed.isEmpty() && m_surface.EndPresenting())
         m_presentTimer.stop();
@@ -107,20 +149,94 @@ void ViewWidget::Present() {
         m_presentTimer.setInterval(m_frameMs);
 }
 
-void ViewWidget::paintEvent(QPaintEvent* event) {
-    static constexpr trace::Site kPresent = trace::Span("present", "rects", "area");
+bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
+    // A present through a paint event costs the toolkit's repaint bookkeeping, a painter and a
+    // posted event: most of what the main thread did in a game. The surface's pixels are the
+    // whole picture of this widget, so they go into the backing store at once, inside a begin
+    // and end of a paint as the toolkit's own paints are, and out to the screen in one flush.
+    // The view's OnDraw is for the toolkit's paints (an expose, a new size); a present only
+    // shows what the threads drew.
+    if (!m_plainBackingStore || !isVisible() || !updatesEnabled())
+        return false;
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    QBackingStore* store = backingStore();
+    if (!handle || !store || !handle->isExposed())
+        return false;
+    const qreal ratio = handle->devicePixelRatio();
+    const int scale = int(ratio);
+    if (scale < 1 || ratio != scale)
+        return false;
     const std::int64_t start = trace::SpanStart();
-    PaintSurface(event);
-    if (trace::On()) {
-        long long area = 0;
-        for (const QRect& r : event->region())
-            area += (long long)(r.width()) * r.height();
-        trace::SpanEnd(kPresent, start, int(event->region().rectCount()), area);
+    const QRegion visible = visibleRegion();
+    const QRegion shown =
+        visible.rectCount() == 1 && visible.boundingRect().contains(changed.boundingRect())
+            ? changed
+            : changed & visible;
+    if (shown.isEmpty())
+        return true;
+    const QPoint offset = mapTo(top, QPoint(0, 0));
+    const QRegion inTop = shown.translated(offset);
+    // On X11 with shared memory, the begin of a paint waits for a round trip to the server
+    // wherever the region was handed over since the last such wait, so that the server never
+    // reads pixels half painted: every third frame or so. Here the next frame's pixels are the
+    // only ones written in the meantime, and a frame that the server read half written is
+    // followed by the present of the same rectangles whole, a frame later; so the paint begins
+    // on no region, and the wait comes once a second, which also keeps the toolkit's record of
+    // what it handed over small. Pixels in memory of the process's own (a server without
+    // shared memory, the off-screen platform) reach the server only from a region begun.
+    const bool quiet = m_sharedPixels && m_sharedPixels == BitsOf(store->paintDevice()) &&
+                       m_sinceFullBegin.isValid() && m_sinceFullBegin.elapsed() < kFullBeginMs;
+    store->beginPaint(quiet ? QRegion() : inTop);
+    QPaintDevice* device = store->paintDevice();
+    const uchar* bits = BitsOf(device);
+    bool painted = bits != nullptr;
+    if (painted && quiet && bits != m_sharedPixels) {
+        // The backing store took new pixels in the begin (a new size or scale): begin again.
+        store->endPaint();
+        store->beginPaint(inTop);
+        device = store->paintDevice();
+        bits = BitsOf(device);
+        painted = bits != nullptr;
     }
+    if (painted) {
+        // The image is the backing store's own (not a copy, which would take its pixels away).
+        auto* image = static_cast<QImage*>(device);
+        painted = image->size() == top->size() * scale;
+        for (auto r = shown.begin(); painted && r != shown.end(); ++r)
+            painted = m_surface.PaintOnto(*image, *r, offset * scale, scale);
+    }
+    store->endPaint();
+    if (!painted)
+        return false;
+    store->flush(inTop, handle);
+    if (!quiet) {
+        m_sinceFullBegin.start();
+        if (bits != m_sharedPixels)
+            m_sharedPixels = InSharedMemory(bits) ? bits : nullptr;
+    }
+    s_presents.fetch_add(1, std::memory_order_relaxed);
+    TracePresent(start, shown);
+    return true;
+}
+
+void ViewWidget::TracePresent(std::int64_t start, const QRegion& region) const {
+    if (!trace::On())
+        return;
+    long long area = 0;
+    for (const QRect& r : region)
+        area += (long long)(r.width()) * r.height();
+    trace::SpanEnd(kPresent, start, int(region.rectCount()), area);
+}
+
+void ViewWidget::paintEvent(QPaintEvent* event) {
+    const std::int64_t start = trace::SpanStart();
+    s_presents.fetch_add(1, std::memory_order_relaxed);
+    PaintSurface(event);
+    TracePresent(start, event->region());
 }
 
 void ViewWidget::PaintSurface(QPaintEvent* event) {
-    s_presents.fetch_add(1, std::memory_order_relaxed);
     QPainter painter(this);
     // On a HiDPI screen each surface pixel becomes a block of device pixels: no smoothing.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

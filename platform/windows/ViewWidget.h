@@ -34,6 +34,10 @@ protected:
 private:
     void SchedulePresent();
     void Present();
+    // Main thread: changed written straight into the window's backing store and flushed to the
+    // screen, without a paint event; false where that cannot be done here (the toolkit paints).
+    bool PresentOnBackingStore(const QRegion& changed);
+    void TracePresent(std::int64_t start, const QRegion& region) const;
     void PaintSurface(QPaintEvent* event);
     qint64 FrameMs() const;
 
@@ -42,6 +46,14 @@ private:
     QTimer m_presentTimer;
     int m_frameMs = 16; // the display's frame, as it was when the presents began
     QElapsedTimer m_sinceLastPresent;
+    // The platform's backing store is a plain image that a flush hands to the screen as it is.
+    const bool m_plainBackingStore;
+    // The backing store's pixels, where they lie in memory shared with the X server; null for
+    // none or not known yet.
+    const uchar* m_sharedPixels = nullptr;
+    // Since the last present that began its paint on the region it painted.
+    QElapsedTimer m_sinceFullBegin;
+    static constexpr qint64 kFullBeginMs = 1000;
     static std::atomic<std::uint64_t> s_presents;
 };
 
