@@ -345,24 +345,52 @@ bool WindowSurface::PaintOnto(QImage& target, const QRect& rect, QPoint origin, 
     return true;
 }
 
-bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) const {
+namespace {
+
+// Each of count pixels of in as Scale pixels of out: a loop of a known step, which the compiler
+// turns into vector stores.
+template <int Scale> void Widen(const QRgb* in, int count, QRgb* out) {
+    for (int x = 0; x < count; ++x)
+        for (int copy = 0; copy < Scale; ++copy)
+            out[x * Scale + copy] = in[x];
+}
+
+} // namespace
+
+bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) {
     const int width = from.width() * scale;
     if (!target.rect().contains(QRect(at, QSize(width, from.height() * scale))))
         return false;
     const qsizetype stride = target.bytesPerLine();
     uchar* bits = target.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4;
+    const std::size_t rowBytes = std::size_t(width) * sizeof(QRgb);
+    // A row is widened where it stays in the cache, then copied onto each of its scale rows of
+    // the target: the target's pixels are cold (another process reads them), and a block copy
+    // writes them fastest.
+    if (scale > 1 && m_wideRow.size() < std::size_t(width))
+        m_wideRow.resize(std::size_t(width));
     for (int y = 0; y < from.height(); ++y) {
         const auto* in =
             reinterpret_cast<const QRgb*>(m_paintBand.constScanLine(from.top() + y)) + from.left();
         uchar* first = bits + qsizetype(y) * scale * stride;
-        auto* out = reinterpret_cast<QRgb*>(first);
-        if (scale == 1)
-            std::copy_n(in, from.width(), out);
-        else
-            for (int x = 0; x < from.width(); ++x, out += scale)
-                std::fill_n(out, scale, in[x]);
-        for (int copy = 1; copy < scale; ++copy)
-            std::memcpy(first + copy * stride, first, std::size_t(width) * sizeof(QRgb));
+        if (scale == 1) {
+            std::memcpy(first, in, rowBytes);
+            continue;
+        }
+        QRgb* wide = m_wideRow.data();
+        switch (scale) {
+        case 2:
+            Widen<2>(in, from.width(), wide);
+            break;
+        case 3:
+            Widen<3>(in, from.width(), wide);
+            break;
+        default:
+            for (int x = 0; x < from.width(); ++x)
+                std::fill_n(wide + x * scale, scale, in[x]);
+        }
+        for (int copy = 0; copy < scale; ++copy)
+            std::memcpy(first + copy * stride, wide, rowBytes);
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class QPainter;
 
@@ -89,7 +90,7 @@ private:
     QRect CopyOutBand(const QRect& band);
     // Main thread: the pixels of from in m_paintBand onto target at, each a scale × scale block;
     // false, and nothing written, where they would not all fit.
-    bool BlowUp(const QRect& from, QImage& target, QPoint at, int scale) const;
+    bool BlowUp(const QRect& from, QImage& target, QPoint at, int scale);
     void MarkChanged(const QRect& rect); // with m_bufferMutex held
     void MarkAllChanged();               // with m_bufferMutex held
     // With m_bufferMutex held, before rect is filled: keeps its pixels, or marks it changed.
@@ -118,4 +119,5 @@ private:
     const Flushed m_flushed;
     std::function<void()> m_presentRequest; // set before any worker draws
     QImage m_paintBand;                     // main thread only: what Paint copied out
+    std::vector<QRgb> m_wideRow;            // main thread only: a row of it, widened to blocks
 };
