@@ -14,6 +14,9 @@
 #include "tests/support/WaitUntil.h"
 #include "view/CSkelvorView.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -271,6 +274,27 @@ TEST(WindowSurfaceTest, APrivateSurfaceIsFlushedOnlyThroughItsWrapper) {
 
 class ViewSurfaceTest : public GameFixture {};
 
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The colour of the window's backing store where pixel at of the widget lies, in its top left
+// device pixel; null where the backing store has no image there.
+QColor BackingStoreColor(QWidget* widget, QPoint at, int scale) {
+    QPaintDevice* device = widget->backingStore()->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto* image = static_cast<const QImage*>(device);
+    const QPoint p = (widget->mapTo(widget->window(), QPoint(0, 0)) + at) * scale;
+    return image->rect().contains(p) ? image->pixelColor(p) : QColor();
+}
+
 TEST_F(ViewSurfaceTest, ClientDCDrawsOnTheViewAndStartErasesTheField) {
     CClientDC* dc = Hook().ClientDC();
     ASSERT_NE(dc, nullptr);
@@ -298,6 +322,25 @@ TEST_F(ViewSurfaceTest, FlushedDrawingIsPresentedOnTheWidget) {
         const QImage shot = widget->grab().toImage();
         return shot.pixelColor(21, 21) == QColor(0, 0, 255);
     }));
+}
+
+// A present puts the changed pixels into the window's backing store, and only them, with no paint
+// event: the view's OnDraw is for the toolkit's paints.
+TEST_F(ViewSurfaceTest, APresentWritesTheBackingStoreWithoutAPaintEvent) {
+    QWidget* widget = View()->Widget();
+    widget->repaint();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(BackingStoreColor(widget, {21, 21}, 1), QColor(Qt::white));
+    PaintCounter counter;
+    widget->installEventFilter(&counter);
+    Hook().ClientDC()->FillSolidRect(20, 20, 2, 2, kBlue);
+    GdiFlush();
+    ASSERT_TRUE(WaitUntil([&] { return BackingStoreColor(widget, {21, 21}, 1) == Qt::blue; }));
+    EXPECT_EQ(BackingStoreColor(widget, {20, 20}, 1), QColor(Qt::blue));
+    EXPECT_EQ(BackingStoreColor(widget, {19, 21}, 1), QColor(Qt::white));
+    EXPECT_EQ(BackingStoreColor(widget, {22, 22}, 1), QColor(Qt::white));
+    EXPECT_EQ(counter.paints, 0);
+    widget->removeEventFilter(&counter);
 }
 
 } // namespace
