@@ -13,8 +13,8 @@ at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, each in an X server of its own
 floor_bench: every case is warmed up at once (the tenth globe comes after 50 s), then each round
 times every case in turn for S seconds while the others run on. Prints each case's CPU seconds
 per wall second (every thread of the process, from /proc/PID/task/*/schedstat), its wake-ups per
-second, and its ratio to the floor or to scale 1 in the same round; the median of the rounds with
-their spread.
+second, and its ratio to the floor or to scale 1 in the same round, then the main thread's own
+CPU and wake-ups (the presents and the input); the median of the rounds with their spread.
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
@@ -295,6 +295,13 @@ def cpu(args):
             if other and base in cases:
                 print("  %s / %s: %s" % (base, name, spread(
                     [r[base]["cpu"] / r[name]["cpu"] for r in rounds])))
+        # The toolkit's thread, where the presents and the input are handled: what the game adds
+        # over the floor beyond its drawing threads.
+        for name in cases:
+            main = [r[name]["threads"].get("main", (0.0, 0.0)) for r in rounds]
+            print("  %s main thread: CPU %s, wake-ups/s %s" % (
+                name, spread([c * 1000 for c, _ in main]).replace(" (", " ms/s ("),
+                spread([w for _, w in main])))
         pooled = {name: max(r[name]["pooled"] for r in rounds) for name in cases}
         print("  toolkit pool threads: " + ", ".join("%s %d" % kv for kv in pooled.items()))
     finally:
