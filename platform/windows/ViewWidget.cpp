@@ -185,13 +185,13 @@ bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
     // on no region, and the wait comes once a second, which also keeps the toolkit's record of
     // what it handed over small. Pixels in memory of the process's own (a server without
     // shared memory, the off-screen platform) reach the server only from a region begun.
-    const bool quiet = m_sharedPixels && m_sharedPixels == BitsOf(store->paintDevice()) &&
+    const bool quiet = m_pixelsShared && m_knownPixels == BitsOf(store->paintDevice()) &&
                        m_sinceFullBegin.isValid() && m_sinceFullBegin.elapsed() < kFullBeginMs;
     store->beginPaint(quiet ? QRegion() : inTop);
     QPaintDevice* device = store->paintDevice();
     const uchar* bits = BitsOf(device);
     bool painted = bits != nullptr;
-    if (painted && quiet && bits != m_sharedPixels) {
+    if (painted && quiet && bits != m_knownPixels) {
         // The backing store took new pixels in the begin (a new size or scale): begin again.
         store->endPaint();
         store->beginPaint(inTop);
@@ -212,8 +212,10 @@ bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
     store->flush(inTop, handle);
     if (!quiet) {
         m_sinceFullBegin.start();
-        if (bits != m_sharedPixels)
-            m_sharedPixels = InSharedMemory(bits) ? bits : nullptr;
+        if (bits != m_knownPixels) {
+            m_knownPixels = bits;
+            m_pixelsShared = InSharedMemory(bits);
+        }
     }
     s_presents.fetch_add(1, std::memory_order_relaxed);
     TracePresent(start, shown);

@@ -48,9 +48,10 @@ private:
     QElapsedTimer m_sinceLastPresent;
     // The platform's backing store is a plain image that a flush hands to the screen as it is.
     const bool m_plainBackingStore;
-    // The backing store's pixels, where they lie in memory shared with the X server; null for
-    // none or not known yet.
-    const uchar* m_sharedPixels = nullptr;
+    // The backing store's pixels as last looked at, and whether they lie in memory shared with
+    // the X server.
+    const uchar* m_knownPixels = nullptr;
+    bool m_pixelsShared = false;
     // Since the last present that began its paint on the region it painted.
     QElapsedTimer m_sinceFullBegin;
     static constexpr qint64 kFullBeginMs = 1000;
