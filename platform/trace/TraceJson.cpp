@@ -184,6 +184,21 @@ std::string RandomSuffix() {
     return text;
 }
 
+// Syncs the folder, so that a rename in it reaches the disk; 0 or the errno. A folder that cannot
+// be opened for it (no read right), or a file system that cannot sync a folder, is no reason to
+// fail a write that has already taken.
+int SyncFolder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int failed = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        failed = errno;
+    ::close(fd);
+    return failed;
+}
+
 } // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -294,6 +309,12 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     if (failed != 0) {
         ::unlink(temporary.c_str());
         error = std::strerror(failed);
+        return false;
+    }
+    // The new name is on the disk only with the folder's entry: without this, a crash soon
+    // after may leave the old file, or none, at path.
+    if (const int unsynced = SyncFolder(folder)) {
+        error = std::strerror(unsynced);
         return false;
     }
     return true;

@@ -30,7 +30,9 @@ std::string ToJson(const Snapshot& snapshot, int pid, const std::string& process
 // the same folder (created with O_EXCL and O_NOFOLLOW, with the mode the umask gives), written
 // whole and synced, and a rename. Nothing that lay at any name before is followed, opened or
 // truncated: a link at path is replaced, not written through; a folder, pipe or device there is
-// refused. On failure the old file stays and the new one goes; false with the reason in error.
+// refused. The folder is synced after the rename, so that the new name outlasts a crash. On
+// failure the old file stays and the new one goes; false with the reason in error. A failed sync
+// of the folder is told the same way, though the new file stands at path by then.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 } // namespace trace
