@@ -11,6 +11,7 @@
 
 #include "bench/support/Percentile.h"
 #include "platform/shell/RealtimeKit.h"
+#include "platform/trace/Trace.h"
 #include "tests/dbus/PrivateBus.h"
 #include "tests/dbus/StandInRealtimeKit.h"
 
@@ -18,8 +19,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,6 +74,6 @@ int main(int argc, char** argv) {
         Report("a service that grants:", client);
     }
     Report("the system bus's service, for this thread:", RealtimeKit::System(),
-           long(syscall(SYS_gettid)));
+           trace::CurrentThreadId());
     return 0;
 }

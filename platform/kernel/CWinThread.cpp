@@ -14,9 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 const CRuntimeClass CWinThread::runtimeClass{"CWinThread", nullptr, &CObject::runtimeClass};
 
@@ -71,7 +69,7 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT, void*) {
         control->m_thread = std::thread([this, control] {
             {
                 std::unique_lock lock(control->m_gateMutex);
-                control->m_tid.store(long(syscall(SYS_gettid)), std::memory_order_relaxed);
+                control->m_tid.store(trace::CurrentThreadId(), std::memory_order_relaxed);
                 control->m_started = true;
                 control->m_gate.notify_all();
                 control->m_gate.wait(lock, [control] { return control->m_resumed; });
