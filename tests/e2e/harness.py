@@ -133,10 +133,15 @@ class Session:
         # -noreset: by default the server starts over whenever its last client leaves, as an
         # xdotool or xprop of the test does while the program is still starting up; a program
         # that connects meanwhile finds no server.
+        # A process group of its own: a test may stop the server (SIGSTOP). In ctest's group, a
+        # stopped server is a stopped job there, and when that group loses its last parent
+        # outside it (the shell that started ctest in the background ends), the kernel sends the
+        # whole group SIGHUP and SIGCONT; the server takes SIGHUP as a reset and drops every
+        # client, and the program ends with "The X11 connection broke".
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
              "-noreset"],
-            pass_fds=(write_fd,), stdout=self.log, stderr=subprocess.STDOUT)
+            pass_fds=(write_fd,), stdout=self.log, stderr=subprocess.STDOUT, process_group=0)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             self.display = ":" + f.readline().strip()
