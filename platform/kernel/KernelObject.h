@@ -8,7 +8,9 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 // Any thread, holding no kernel object's lock: wakes a main thread blocked in a wait so that it
@@ -18,7 +20,7 @@ void NotifyMainThreadWaiters();
 class KernelObject {
 public:
     explicit KernelObject(bool manualReset, bool signalled = false)
-        : m_manualReset(manualReset), m_signalled(signalled) {}
+        : m_manualReset(manualReset), m_state(signalled ? 1 : 0) {}
     virtual ~KernelObject() = default;
     // Gives up one handle to the object (CloseHandle); the object goes with its last handle.
     virtual void Release() { delete this; }
@@ -35,8 +37,19 @@ public:
 private:
     friend void NotifyMainThreadWaiters();
     bool WaitServingMainThread(DWORD timeoutMs);
+    // A worker's wait on a manual-reset object: a sleep in the kernel on m_state itself, with no
+    // lock and no condition variable, so that a thread's paced sleep costs no more than a plain
+    // one. Any thread but the main thread, no lock.
+    bool WaitOnState(DWORD timeoutMs);
+    // Under m_mutex: m_state and, for the threads in WaitOnState, the wake.
+    void SetState(bool signalled);
+    bool Signalled() const { return m_state.load(std::memory_order_relaxed) != 0; }
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     const bool m_manualReset;
-    bool m_signalled; // guarded by m_mutex
+    // 1 while signalled, else 0: written under m_mutex, read with it or, by WaitOnState, without
+    // it; the word a thread in WaitOnState sleeps on.
+    std::atomic<std::uint32_t> m_state;
+    std::atomic<int> m_stateSleepers{0}; // threads in WaitOnState
 };

@@ -8,6 +8,7 @@
 #include "platform/kernel/CWinThread.h"
 #include "platform/kernel/CpuList.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,59 @@ TEST(Event, AnInfiniteWaitReturnsWhenAnotherThreadSetsIt) {
     EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
     setter.join();
     CloseHandle(event);
+}
+
+// A worker's wait on a manual-reset event, as a drawing thread sleeps between its steps: to its
+// time, or until the event is set, at once when it was set before. The main thread's queue is
+// opened so that the waiting thread counts as a worker.
+TEST(Event, AWorkersTimedWaitEndsAtItsTimeOrWhenTheEventIsSet) {
+    ASSERT_GE(OpenMainThreadQueue(), 0);
+    struct Case {
+        const char* what;
+        DWORD timeoutMs;
+        bool setBefore;
+        bool setWhileWaiting;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"runs out", 30, false, false, WAIT_TIMEOUT},
+        {"set while waiting", 60000, false, true, WAIT_OBJECT_0},
+        {"set while waiting, no limit", INFINITE, false, true, WAIT_OBJECT_0},
+        {"set before", 60000, true, false, WAIT_OBJECT_0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE event = CreateEvent(nullptr, TRUE, c.setBefore, nullptr);
+        std::atomic<long> tid{0};
+        std::atomic<DWORD> result{WAIT_FAILED};
+        std::atomic<bool> done{false};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread waiter([&] {
+            tid = long(syscall(SYS_gettid));
+            result = SleepUnlessSignalled(event, c.timeoutMs);
+            done = true;
+        });
+        if (c.setWhileWaiting) {
+            ASSERT_TRUE(WaitUntil([&] { return tid.load() != 0 && ThreadState(tid) == 'S'; }));
+            EXPECT_FALSE(done.load());
+            SetEvent(event);
+        }
+        waiter.join();
+        EXPECT_EQ(result.load(), c.expected);
+        if (c.expected == WAIT_TIMEOUT) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(c.timeoutMs));
+        }
+        if (c.setBefore || c.setWhileWaiting) {
+            // Setting it leaves it set; a reset makes the next wait sleep again.
+            EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+            ResetEvent(event);
+            std::thread poller([&] { result = WaitForSingleObject(event, 1); });
+            poller.join();
+            EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+        }
+        CloseHandle(event);
+    }
 }
 
 // Notes what happened on its own thread.
