@@ -267,7 +267,6 @@ struct DirectTarget {
     QImage* image = nullptr;
     int scale = 1;
     QPoint shift;
-    QPoint Map(QPoint p) const { return p * scale + shift; }
 };
 
 DirectTarget DirectTargetOf(QPainter& painter) {
@@ -306,26 +305,26 @@ void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
     // The pixels are copied out under the buffer lock a band at a time and painted with it let
     // go: a drawing step that needs the lock meanwhile waits for one band's copy, never for the
     // toolkit's painting, nor for the copy into the painter's pixels, which may be cold. Where
-    // those pixels can be written, a band goes there straight, blown up to blocks on a HiDPI
-    // screen; the toolkit's scaling would cost more and start threads of its own for the same
-    // crisp blocks.
+    // those pixels can be written, the bands go there straight (PaintOnto), blown up to blocks on
+    // a HiDPI screen; the toolkit's scaling would cost more and start threads of its own for the
+    // same crisp blocks.
     if (rect.isEmpty())
         return;
     const DirectTarget direct = DirectTargetOf(painter);
+    if (direct.image && PaintOnto(*direct.image, rect, direct.shift, direct.scale))
+        return;
     const int rows = PaintBandRows(rect.width());
     for (int top = rect.top(); top <= rect.bottom(); top += rows) {
         const QRect band(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top));
         const QRect copied = CopyOutBand(band);
-        if (copied.isEmpty())
-            continue;
-        const QPoint at = band.topLeft() + copied.topLeft();
-        if (!direct.image || !BlowUp(copied, *direct.image, direct.Map(at), direct.scale))
-            painter.drawImage(at, m_paintBand, copied);
+        if (!copied.isEmpty())
+            painter.drawImage(band.topLeft() + copied.topLeft(), m_paintBand, copied);
     }
 }
 
 bool WindowSurface::PaintOnto(QImage& target, const QRect& rect, QPoint origin, int scale) {
-    // As Paint, a band at a time, with no painter: the caller has the pixels and their place.
+    // A band at a time, as Paint copies them out, with no painter: the caller has the pixels
+    // and their place.
     if (!IsDirectFormat(target) || scale < 1 || scale > 8)
         return false;
     const QRect shown = rect & QRect(QPoint(0, 0), Size());
@@ -357,10 +356,8 @@ template <int Scale> void Widen(const QRgb* in, int count, QRgb* out) {
 
 } // namespace
 
-bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) {
+void WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) {
     const int width = from.width() * scale;
-    if (!target.rect().contains(QRect(at, QSize(width, from.height() * scale))))
-        return false;
     const qsizetype stride = target.bytesPerLine();
     uchar* bits = target.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4;
     const std::size_t rowBytes = std::size_t(width) * sizeof(QRgb);
@@ -392,5 +389,4 @@ bool WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int sca
         for (int copy = 0; copy < scale; ++copy)
             std::memcpy(first + copy * stride, wide, rowBytes);
     }
-    return true;
 }

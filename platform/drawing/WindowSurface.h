@@ -89,8 +89,8 @@ private:
     // there, empty if band is off the surface.
     QRect CopyOutBand(const QRect& band);
     // Main thread: the pixels of from in m_paintBand onto target at, each a scale × scale block;
-    // false, and nothing written, where they would not all fit.
-    bool BlowUp(const QRect& from, QImage& target, QPoint at, int scale);
+    // the caller has made sure that they all fit (PaintOnto).
+    void BlowUp(const QRect& from, QImage& target, QPoint at, int scale);
     void MarkChanged(const QRect& rect); // with m_bufferMutex held
     void MarkAllChanged();               // with m_bufferMutex held
     // With m_bufferMutex held, before rect is filled: keeps its pixels, or marks it changed.
