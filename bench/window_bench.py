@@ -5,6 +5,7 @@
 """The real program in a real X window (Xvfb), measured from outside the process.
 
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
+                          [--toolkit T]
     window_bench.py holds --binary B [--seconds S] [--runs N]
     window_bench.py sound --binary B [--rounds R] [--cycles C] [--against B2]
 
@@ -15,6 +16,9 @@ times every case in turn for S seconds while the others run on. Prints each case
 per wall second (every thread of the process, from /proc/PID/task/*/schedstat), its wake-ups per
 second, and its ratio to the floor or to scale 1 in the same round, then the main thread's own
 CPU and wake-ups (the presents and the input); the median of the rounds with their spread.
+--toolkit times the toolkit's own floor (bench/toolkit_floor: a bare window with a frame timer that
+does nothing) at rest and under the same steering keys, in the same rounds, and prints what the
+keys cost it beside what they add to the game (moving over standing).
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
@@ -47,6 +51,11 @@ FIELD = (800, 700)  # the window's size in logical pixels, the same at every sca
 # points diagonally, one delay less every 10 points): 6.3 s, about (451, 451) on the field.
 TO_FASTEST_S = 6.45
 TENTH_GLOBE_S = 5 * GLOBES + 2
+
+
+# Right, stand, left, stand: back and forth along a row, 60 ms each way.
+STEERING = ["xdotool", "key", "--delay", "60", "--repeat", "100000", "Right", "Left", "Left",
+            "Right"]
 
 
 def need(*tools):
@@ -192,11 +201,8 @@ class Game:
         time.sleep(TO_FASTEST_S)
         self.keys("Left", "Up")
         if self.moving:
-            # Right, stand, left, stand: back and forth along a row, 60 ms each way.
-            self.steering = subprocess.Popen(
-                ["xdotool", "key", "--delay", "60", "--repeat", "100000", "Right", "Left",
-                 "Left", "Right"], env=self.env, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL)
+            self.steering = subprocess.Popen(STEERING, env=self.env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
 
     def playing(self):
         return self.process.poll() is None and not self.caption().startswith("Globes Stop")
@@ -214,6 +220,45 @@ class Game:
                 self.process.wait()
         self.display.close()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class ToolkitWindow:
+    """bench/toolkit_floor in a display of its own, focused, steered as a moving game is when
+    keys is set."""
+
+    def __init__(self, binary, keys=False):
+        self.display = Display()
+        self.env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        self.env.pop("QT_SCALE_FACTOR", None)
+        self.process = subprocess.Popen([binary], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.pid = self.process.pid
+        self.steering = None
+        deadline = time.monotonic() + 30
+        ids = []
+        while not ids:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.close()
+                raise RuntimeError("toolkit_floor showed no window")
+            time.sleep(0.1)
+            ids = subprocess.run(["xdotool", "search", "--pid", str(self.pid), "--onlyvisible",
+                                  "--name", "toolkit floor"], env=self.env, capture_output=True,
+                                 text=True, timeout=30).stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], env=self.env,
+                       capture_output=True, timeout=30)
+        if keys:
+            self.steering = subprocess.Popen(STEERING, env=self.env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.steering:
+            self.steering.kill()
+            self.steering.wait()
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.display.close()
 
 
 class Floor:
@@ -249,8 +294,12 @@ def cpu(args):
             binaries[name + "@other"] = args.against
             cases.append(name + "@other")
     games = {}
+    toolkit = {}
     floor = Floor(args.floor)
     try:
+        if args.toolkit:
+            toolkit = {"toolkit": ToolkitWindow(args.toolkit),
+                       "toolkit+keys": ToolkitWindow(args.toolkit, keys=True)}
         for name in cases:
             games[name] = Game(binaries[name], **CASES[name.split("@")[0]])
         for game in games.values():
@@ -261,13 +310,13 @@ def cpu(args):
         rounds = []
         for r in range(args.rounds):
             figures = {}
-            for name in ["floor"] + cases:
-                pid = floor.pid if name == "floor" else games[name].pid
+            for name in ["floor"] + cases + list(toolkit):
+                pid = floor.pid if name == "floor" else (games.get(name) or toolkit[name]).pid
                 sample = Sample(pid)
                 sample.start()
                 time.sleep(args.seconds)
                 figures[name] = sample.stop()
-                if name != "floor" and not games[name].playing():
+                if name in games and not games[name].playing():
                     sys.exit("%s: the game ended (the runner met a globe?); run again" % name)
             rounds.append(figures)
             line = "round %d:" % (r + 1)
@@ -279,7 +328,7 @@ def cpu(args):
                     print("   ", name, ", ".join("%s %.4f/%.0f" % (t, c, w)
                                                  for t, (c, w) in sorted(f["threads"].items())))
         print("median of %d rounds of %.0f s (spread):" % (args.rounds, args.seconds))
-        for name in ["floor"] + cases:
+        for name in ["floor"] + cases + list(toolkit):
             print("  %-8s CPU-s/s %s, wake-ups/s %s" % (
                 name, spread([r[name]["cpu"] * 1000 for r in rounds]).replace(" (", " ms/s ("),
                 spread([r[name]["wakes"] for r in rounds])))
@@ -304,7 +353,25 @@ def cpu(args):
                 spread([w for _, w in main])))
         pooled = {name: max(r[name]["pooled"] for r in rounds) for name in cases}
         print("  toolkit pool threads: " + ", ".join("%s %d" % kv for kv in pooled.items()))
+        if toolkit:
+            # What the steering keys cost: the game's moving over its standing, and the bare
+            # window's with the keys over without them, each within a round.
+            def added(busy, rest, thread=None):
+                def cpu(f):
+                    return f["threads"].get(thread, (0.0, 0.0))[0] if thread else f["cpu"]
+                return spread([(cpu(r[busy]) - cpu(r[rest])) * 1000 for r in rounds])
+            for thread in (None, "main", "QXcbEventQueue"):
+                print("  the keys%s: game (moving - standing) %s ms/s, toolkit %s ms/s" % (
+                    " on the " + thread + " thread" if thread else "",
+                    added("moving", "standing", thread) if {"moving", "standing"} <= set(cases)
+                    else "-", added("toolkit+keys", "toolkit", thread)))
+            if {"moving", "standing"} <= set(cases):
+                print("  moving / floor with the toolkit's own cost of the keys taken off: " +
+                      spread([(r["moving"]["cpu"] - r["toolkit+keys"]["cpu"] +
+                               r["toolkit"]["cpu"]) / r["floor"]["cpu"] for r in rounds]))
     finally:
+        for window in toolkit.values():
+            window.close()
         floor.close()
         for game in games.values():
             game.close()
@@ -513,6 +580,7 @@ def main():
     p.add_argument("--seconds", type=float, default=10)
     p.add_argument("--cases", default="standing,moving,scale2,scale3")
     p.add_argument("--against", help="another build of the program, timed in the same rounds")
+    p.add_argument("--toolkit", help="bench/toolkit_floor, timed at rest and under the keys")
     p.add_argument("--verbose", action="store_true")
     p = sub.add_parser("sound")
     p.add_argument("--binary", required=True)
