@@ -98,6 +98,17 @@ struct FluidSynthOutput::Engine {
     // then has nothing to release) need not wake it; it waits for the next note.
     bool quiet = true;
     bool due = false; // guarded by mutex: time to load (see Load)
+
+    // The sounding run, written ahead: by the player, or by a sender whose note's sound was kept
+    // (SendKept), so that a phrase played again wakes the player only to let the stream go.
+    // Taken before mutex.
+    std::mutex playing;
+    std::unique_ptr<RenderedSounds> sounds; // guarded by playing; made once the synth is ready
+    std::vector<RenderedSounds::Event> run; // guarded by playing; empty between sounds
+    std::int64_t start = 0; // guarded by playing: the stream's frame of the run's first message
+    std::int64_t end = 0;   // guarded by playing: the frame after the run's last sample written
+    bool goesOn = false;    // guarded by playing: the run still sounds at end
+
     // This engine while it lives, for the main thread's task that starts the loading: both run
     // on the main thread.
     std::shared_ptr<Engine*> self = std::make_shared<Engine*>(this);
@@ -131,6 +142,17 @@ struct FluidSynthOutput::Engine {
     // The player, writing ahead: each run of notes out of silence written whole, as found or
     // rendered once, and written again from each later message on.
     void PlayAhead();
+    // A sender, with mutex not held: message placed and written at once when its sound was kept
+    // and the player is not at work; false, with nothing done, when the player is to do it.
+    bool SendKept(DWORD message);
+    // Holding playing: the note message added to the run at the frame it plays at, the stream
+    // connected for a first one; false when that starts no run (a release out of silence, or no
+    // server), or, with keptOnly, when the run's sound with it was not kept.
+    bool Take(const Sent& message, bool keptOnly);
+    // Holding playing: the run's sound from its last message on, written to the stream.
+    void Write();
+    // Holding playing: when the player is next to go on with the run.
+    Clock::time_point Until() const;
     bool Fill(std::int16_t* samples, int frames); // the player, pulling
 };
 
@@ -217,24 +239,25 @@ void FluidSynthOutput::Engine::Play() {
         stream.Run([this](std::int16_t* samples, int frames) { return Fill(samples, frames); });
 }
 
+namespace {
+constexpr std::int64_t kLatency = std::int64_t(kSampleRate) * kLatencyMs / 1000;
+constexpr int kBlock = RenderedSounds::kBlockFrames;
+} // namespace
+
 void FluidSynthOutput::Engine::PlayAhead() {
     // The stream that opening connected has played nothing yet, and the server counts its
     // frames from the first written, not from then: the first note connects one of its own.
     stream.End();
-    RenderedSounds sounds(synth, kSampleRate * kAheadMs / 1000, kSilentLevel);
-    constexpr std::int64_t kLatency = std::int64_t(kSampleRate) * kLatencyMs / 1000;
-    constexpr int kBlock = RenderedSounds::kBlockFrames;
-    std::vector<RenderedSounds::Event> run; // the sounding run's messages; empty between sounds
-    std::int64_t start = 0;                 // the stream's frame of the run's first message
-    std::int64_t end = 0;                   // the frame after the run's last sample written
-    bool goesOn = false;                    // the run still sounds at end
+    {
+        std::lock_guard play(playing);
+        sounds =
+            std::make_unique<RenderedSounds>(synth, kSampleRate * kAheadMs / 1000, kSilentLevel);
+    }
     std::vector<Sent> got;
     while (!closing.load()) {
         // Until a message comes, or the run's end has played, or a held note is to go on.
-        Clock::time_point until = Clock::time_point::max();
-        if (!run.empty())
-            until = stream.TimeOf(goesOn ? end - 2 * kLatency : end) + kEndMargin;
-        stream.WaitForWake(until);
+        stream.WaitForWake();
+        std::lock_guard play(playing);
         got.clear();
         {
             std::lock_guard lock(mutex);
@@ -244,49 +267,98 @@ void FluidSynthOutput::Engine::PlayAhead() {
         const Clock::time_point now = Clock::now();
         bool more = false;
         for (const Sent& message : got) {
-            if (!RenderedSounds::IsNote(message.message)) {
-                sounds.Change(message.message);
-                continue;
-            }
-            const bool first = run.empty();
-            // Out of silence: a release with nothing to release connects nothing.
-            if (first && (sounds.Find({{0, message.message}})->samples.empty() || !stream.Begin()))
-                continue;
-            // Each message plays kLatencyMs after it was sent (or, come late, half that after
-            // now), at the synthesizer's next block.
-            const std::int64_t plays = std::max(stream.FrameAt(message.at) + kLatency,
-                                                stream.FrameAt(Clock::now()) + kLatency / 2);
-            if (first) {
-                start = plays;
-                run.push_back({0, message.message});
-            } else {
-                const std::int64_t frame = (plays - start + kBlock - 1) / kBlock * kBlock;
-                run.push_back({std::max(run.back().frame, int(frame)), message.message});
-            }
-            more = true;
+            if (RenderedSounds::IsNote(message.message))
+                more = Take(message, false) || more;
+            else
+                sounds->Change(message.message);
         }
         if (!more && !run.empty() && goesOn && now >= stream.TimeOf(end - 2 * kLatency)) {
             run.push_back({int(end - start), RenderedSounds::kGoOn});
             more = true;
         }
-        if (more) {
-            const auto sound = sounds.Find(run);
-            const std::int64_t at = start + run.back().frame;
-            const int frames = int(sound->samples.size() / 2);
-            goesOn = sound->goesOn;
-            end = at + frames;
-            if (!stream.WriteAt(at, sound->samples.data(), frames))
-                run.clear(); // the server went away: the next note connects again
-        }
+        if (more)
+            Write();
         if (!run.empty() && !goesOn && Clock::now() >= stream.TimeOf(end) + kEndMargin) {
             stream.End();
             run.clear();
         }
+        stream.WakeAt(Until());
         // A release sent since the swap above found quiet false and woke the stream.
         std::lock_guard lock(mutex);
         quiet = run.empty();
     }
     stream.End();
+}
+
+bool FluidSynthOutput::Engine::SendKept(DWORD message) {
+    if (!RenderedSounds::IsNote(message))
+        return false;
+    std::unique_lock play(playing, std::try_to_lock);
+    if (!play.owns_lock() || !sounds)
+        return false;
+    {
+        // Messages sent before it and not yet taken by the player go first.
+        std::lock_guard lock(mutex);
+        if (!sent.empty() || closing.load())
+            return false;
+    }
+    if (run.empty()) {
+        // Out of silence, a release whose sound is known to be none (the phrase's last row, the
+        // note already released) is done with.
+        const auto alone = sounds->Kept({{0, message}});
+        if (alone && alone->samples.empty())
+            return true;
+    }
+    if (!Take({Clock::now(), message}, true))
+        return false;
+    Write();
+    stream.WakeAt(Until());
+    std::lock_guard lock(mutex);
+    quiet = run.empty();
+    return true;
+}
+
+bool FluidSynthOutput::Engine::Take(const Sent& message, bool keptOnly) {
+    const bool first = run.empty();
+    if (first) {
+        const std::vector<RenderedSounds::Event> alone{{0, message.message}};
+        const auto sound = keptOnly ? sounds->Kept(alone) : sounds->Find(alone);
+        // Out of silence: a release with nothing to release connects nothing.
+        if (!sound || sound->samples.empty() || !stream.Begin())
+            return false;
+    }
+    // Each message plays kLatencyMs after it was sent (or, come late, half that after now), at
+    // the synthesizer's next block.
+    const std::int64_t plays = std::max(stream.FrameAt(message.at) + kLatency,
+                                        stream.FrameAt(Clock::now()) + kLatency / 2);
+    if (first) {
+        start = plays;
+        run.push_back({0, message.message});
+        return true;
+    }
+    const std::int64_t frame = (plays - start + kBlock - 1) / kBlock * kBlock;
+    run.push_back({std::max(run.back().frame, int(frame)), message.message});
+    if (keptOnly && !sounds->Kept(run)) {
+        run.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void FluidSynthOutput::Engine::Write() {
+    const auto sound = sounds->Find(run);
+    const std::int64_t at = start + run.back().frame;
+    const int frames = int(sound->samples.size() / 2);
+    goesOn = sound->goesOn;
+    end = at + frames;
+    if (!stream.WriteAt(at, sound->samples.data(), frames))
+        run.clear(); // the server went away: the next note connects again
+}
+
+FluidSynthOutput::Engine::Clock::time_point FluidSynthOutput::Engine::Until() const {
+    if (run.empty())
+        return Clock::time_point::max();
+    return stream.TimeOf(goesOn ? end - 2 * kLatency : end) + kEndMargin;
 }
 
 bool FluidSynthOutput::Engine::Fill(std::int16_t* samples, int frames) {
@@ -352,6 +424,8 @@ void FluidSynthOutput::Send(DWORD message) {
     if (!m_engine)
         return;
     Engine& engine = *m_engine;
+    if (engine.ahead && engine.SendKept(message))
+        return;
     bool wake = true;
     {
         std::lock_guard lock(engine.mutex);

@@ -8,9 +8,10 @@
 // Opening connects the sound output only; the synthesizer and its SoundFont are made ready on
 // the synthesizer's own thread, and messages sent before that are played once it is ready.
 // Through a sound server, each run of notes out of silence is rendered once and kept
-// (RenderedSounds), and written to the stream whole, ahead of its time: a phrase that loops
-// costs a few wake-ups a note and, once each of its runs has been heard, no rendering. With
-// nothing to play the thread sleeps.
+// (RenderedSounds), and written to the stream whole, ahead of its time. A note whose run was kept
+// is written by the thread that sends it, which is awake for it anyway: a phrase that loops
+// wakes the synthesizer's thread once a note, to let the stream go after it, and, once each of
+// its runs has been heard, renders nothing. With nothing to play the thread sleeps.
 
 #include "platform/sound/MidiOutDevice.h"
 
@@ -35,6 +36,9 @@ public:
 
     std::string Name() const override;
     bool Open() override;
+    // The sending thread. Through a sound server, a note whose sound was kept is written
+    // here, and the first of a run waits for the server's answer to the stream it connects
+    // (a second at most).
     void Send(DWORD message) override;
     void Close() override;
 

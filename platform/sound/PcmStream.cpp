@@ -8,13 +8,23 @@
 #include <alsa/asoundlib.h>
 #include <pulse/pulseaudio.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int kChannels = 2;
 constexpr int kFrameBytes = kChannels * 2;
+// A server that takes longer than this to answer a connection is taken as gone: a note is not
+// held up longer than that, on whichever thread sent it.
+constexpr auto kAnswerWithin = std::chrono::seconds(1);
 
 } // namespace
 
@@ -33,16 +43,28 @@ bool PcmStream::ConnectPulse() {
         return true;
     DisconnectPulse();
     m_context = pa_context_new(pa_mainloop_get_api(m_loop), GetProgramInfo().name.c_str());
-    if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        !Answered(true))
         return DisconnectPulse();
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
-            return DisconnectPulse();
-    }
     return ConnectStream() || DisconnectPulse();
+}
+
+bool PcmStream::Answered(bool context) {
+    const auto deadline = Clock::now() + kAnswerWithin;
+    for (;;) {
+        if (context ? pa_context_get_state(m_context) == PA_CONTEXT_READY
+                    : pa_stream_get_state(m_stream) == PA_STREAM_READY)
+            return true;
+        if (context ? !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
+                    : !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || m_stop.load() ||
+            pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+            pa_mainloop_dispatch(m_loop) < 0)
+            return false;
+    }
 }
 
 bool PcmStream::ConnectStream() {
@@ -58,18 +80,12 @@ bool PcmStream::ConnectStream() {
     const auto bytes = std::uint32_t(m_latencyFrames * kFrameBytes);
     const pa_buffer_attr buffer{std::uint32_t(-1), bytes, 0, std::uint32_t(-1), std::uint32_t(-1)};
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                   nullptr) < 0)
+                                   nullptr) < 0 ||
+        !Answered(false))
         return DisconnectStream();
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(m_stream);
-        if (state == PA_STREAM_READY) {
-            m_begun = Clock::now();
-            m_writtenEnd = 0;
-            return true;
-        }
-        if (!PA_STREAM_IS_GOOD(state) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
-            return DisconnectStream();
-    }
+    m_begun = Clock::now();
+    m_writtenEnd = 0;
+    return true;
 }
 
 bool PcmStream::DisconnectStream() {
@@ -101,9 +117,18 @@ bool PcmStream::Open(int rate, int latencyMs) {
     m_rate = rate;
     m_latencyFrames = rate * latencyMs / 1000;
     m_stop = false;
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_wakeFd < 0 || m_timerFd < 0) {
+        Close();
+        return false;
+    }
     if (OpenPulse())
         return true;
-    Close();
+    DisconnectPulse();
+    if (m_loop)
+        pa_mainloop_free(m_loop);
+    m_loop = nullptr;
     if (snd_pcm_open(&m_alsa, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         m_alsa = nullptr;
         return false;
@@ -139,13 +164,32 @@ bool PcmStream::WriteAt(std::int64_t frame, const std::int16_t* samples, int fra
     // Over a longer sound written before (a held note that was let go since): silence to its
     // end, or the rest of it would still play.
     const std::int64_t end = std::max(m_writtenEnd, frame + frames);
-    m_over.assign(samples, samples + std::size_t(frames) * kChannels);
-    m_over.resize(std::size_t(end - frame) * kChannels, 0);
     m_writtenEnd = end;
-    if (pa_stream_write(m_stream, m_over.data(), m_over.size() * sizeof(std::int16_t), nullptr,
-                        frame * kFrameBytes, PA_SEEK_ABSOLUTE) < 0) {
-        DisconnectPulse();
-        return false;
+    // Copied once, straight into the library's blocks that the server reads.
+    const auto* from = reinterpret_cast<const unsigned char*>(samples);
+    const std::size_t have = std::size_t(frames) * kFrameBytes;
+    const std::size_t all = std::size_t(end - frame) * kFrameBytes;
+    std::int64_t offset = frame * kFrameBytes;
+    pa_seek_mode_t seek = PA_SEEK_ABSOLUTE;
+    for (std::size_t done = 0; done < all;) {
+        void* block = nullptr;
+        std::size_t size = all - done;
+        if (pa_stream_begin_write(m_stream, &block, &size) < 0 || !block ||
+            (size -= size % kFrameBytes) == 0) {
+            DisconnectPulse();
+            return false;
+        }
+        auto* to = static_cast<unsigned char*>(block);
+        const std::size_t copied = done < have ? std::min(size, have - done) : 0;
+        std::memcpy(to, from + done, copied);
+        std::memset(to + copied, 0, size - copied);
+        if (pa_stream_write(m_stream, block, size, nullptr, offset, seek) < 0) {
+            DisconnectPulse();
+            return false;
+        }
+        done += size;
+        offset = 0;
+        seek = PA_SEEK_RELATIVE;
     }
     SendWritten();
     if (PulseConnected())
@@ -173,14 +217,30 @@ void PcmStream::Run(const Fill& fill) {
         RunAlsa(fill);
 }
 
-void PcmStream::WaitForWake(Clock::time_point until) {
-    std::unique_lock lock(m_mutex);
-    const auto woken = [this] { return m_wake.load() || m_stop.load(); };
-    if (until == Clock::time_point::max())
-        m_woken.wait(lock, woken);
-    else
-        m_woken.wait_until(lock, until, woken);
-    m_wake = false;
+void PcmStream::WakeAt(Clock::time_point until) {
+    // Never: a timer disarmed. The steady clock is CLOCK_MONOTONIC; a time already gone is 1 ns.
+    itimerspec when{};
+    if (until != Clock::time_point::max()) {
+        const auto ns = std::max<std::int64_t>(
+            1,
+            std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count());
+        when.it_value.tv_sec = time_t(ns / 1'000'000'000);
+        when.it_value.tv_nsec = long(ns % 1'000'000'000);
+    }
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void PcmStream::WaitForWake() {
+    pollfd woken[] = {{m_wakeFd, POLLIN, 0}, {m_timerFd, POLLIN, 0}};
+    while (!m_stop.load() && poll(woken, 2, -1) < 0 && errno == EINTR) {
+    }
+    // What woke it is read empty, so that the next wait sleeps: Wake's count, the timer's
+    // expiries.
+    for (const pollfd& fd : woken) {
+        std::uint64_t count = 0;
+        if (fd.revents & POLLIN)
+            (void)!read(fd.fd, &count, sizeof count);
+    }
 }
 
 void PcmStream::RunAlsa(const Fill& fill) {
@@ -206,19 +266,14 @@ void PcmStream::RunAlsa(const Fill& fill) {
 }
 
 void PcmStream::Wake() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_wake = true;
-    }
-    m_woken.notify_all();
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0)
+        (void)!write(m_wakeFd, &one, sizeof one);
 }
 
 void PcmStream::Stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_woken.notify_all();
+    m_stop = true;
+    Wake();
     if (m_loop)
         pa_mainloop_wakeup(m_loop);
 }
@@ -231,4 +286,9 @@ void PcmStream::Close() {
     if (m_alsa)
         snd_pcm_close(m_alsa);
     m_alsa = nullptr;
+    for (int* fd : {&m_wakeFd, &m_timerFd}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
 }

@@ -6,18 +6,17 @@
 // desktop's sound server (PulseAudio or PipeWire) if one runs, else ALSA's default device.
 //
 // To a sound server, the samples are written ahead, each at the frame it is to play at, and
-// what was written may be written over until it plays: a sound is handed over whole, with one
-// wake-up of the stream's thread, rather than pulled piece by piece as it plays. Between sounds
-// there is no stream on the server, so that it sleeps; a server that went away is tried again at
-// the next sound, so the music comes back with it. ALSA's device pulls its samples (Run) while
-// something sounds, on a thread of its own.
+// what was written may be written over until it plays: a sound is handed over whole, rather than
+// pulled piece by piece as it plays. One thread at a time writes (Begin, WriteAt, End, WakeAt),
+// under a lock of the caller's; it may be the stream's thread or the one that has the sound.
+// Between sounds there is no stream on the server, so that it sleeps; a server that went away is
+// tried again at the next sound, so the music comes back with it. ALSA's device pulls its samples
+// (Run) while something sounds, on a thread of its own.
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 struct pa_mainloop;
@@ -45,21 +44,25 @@ public:
     // WriteAt, End) or pulled as they play (ALSA's device: Run).
     bool WritesAhead() const;
 
-    // The stream's thread, writing ahead. Connects the stream where there is none, frame 0
-    // playing from now on; false when the server cannot be reached. The server counts the frames
-    // from the first one written: a stream that Begin connected is to be written at once.
+    // The writing thread, under the writers' lock. Connects the stream where there is none,
+    // frame 0 playing from now on; false when the server cannot be reached or does not answer
+    // within a second. The server counts the frames from the first one written: a stream that
+    // Begin connected is to be written at once.
     bool Begin();
-    // The stream's thread, after Begin: the frame that plays at time at, and when frame plays.
+    // The writing thread, after Begin: the frame that plays at time at, and when frame plays.
     std::int64_t FrameAt(Clock::time_point at) const;
     Clock::time_point TimeOf(std::int64_t frame) const;
-    // The stream's thread, after Begin. Writes frames pairs of samples (left, right) from frame
+    // The writing thread, after Begin. Writes frames pairs of samples (left, right) from frame
     // on, over what was written there, and silence after them up to the end of what was written
     // before; false, with the stream let go, when the server went away.
     bool WriteAt(std::int64_t frame, const std::int16_t* samples, int frames);
-    // The stream's thread: lets the stream go, with whatever it holds that has not played.
+    // The writing thread: lets the stream go, with whatever it holds that has not played.
     void End();
-    // The stream's thread: until a Wake or a Stop, or until until.
-    void WaitForWake(Clock::time_point until = Clock::time_point::max());
+    // The writing thread, under the writers' lock: WaitForWake returns at until (never, with
+    // Clock::time_point::max()), without waking the stream's thread meanwhile.
+    void WakeAt(Clock::time_point until);
+    // The stream's thread: until a Wake or a Stop, or the time WakeAt set.
+    void WaitForWake();
     // Any thread: whether Stop was called.
     bool Stopping() const { return m_stop.load(); }
 
@@ -85,6 +88,9 @@ private:
     bool DisconnectPulse();      // the thread that owns the stream; returns false
     bool PulseConnected() const; // the thread that owns the stream
     void SendWritten();          // the thread that owns the stream: hands the writes over
+    // The thread that owns the stream: until the stream or the context is no longer in state
+    // (creating or connecting), for at most a second; whether it is good.
+    bool Answered(bool context);
 
     int m_rate = 0;
     int m_latencyFrames = 0;
@@ -92,12 +98,12 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     snd_pcm_t* m_alsa = nullptr;
-    Clock::time_point m_begun;        // the stream's thread: when frame 0 plays
-    std::int64_t m_writtenEnd = 0;    // the stream's thread: the frame after the last written
-    std::vector<std::int16_t> m_over; // the stream's thread: a write with its silence after it
+    Clock::time_point m_begun;     // the stream's thread: when frame 0 plays
+    std::int64_t m_writtenEnd = 0; // the writing thread: the frame after the last written
 
-    std::mutex m_mutex; // for the stream thread's sleep in WaitForWake
-    std::condition_variable m_woken;
-    std::atomic<bool> m_wake{false};
+    // The stream thread's sleep in WaitForWake: an eventfd for Wake and Stop, a timerfd for
+    // WakeAt, which another thread may set again without waking it.
+    int m_wakeFd = -1;
+    int m_timerFd = -1;
     std::atomic<bool> m_stop{false};
 };

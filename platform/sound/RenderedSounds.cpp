@@ -73,9 +73,15 @@ void RenderedSounds::Change(DWORD message) {
 }
 
 std::shared_ptr<const RenderedSounds::Sound>
+RenderedSounds::Kept(const std::vector<Event>& events) const {
+    const auto kept = m_kept.find(events);
+    return kept == m_kept.end() ? nullptr : kept->second;
+}
+
+std::shared_ptr<const RenderedSounds::Sound>
 RenderedSounds::Find(const std::vector<Event>& events) {
-    if (const auto kept = m_kept.find(events); kept != m_kept.end())
-        return kept->second;
+    if (auto kept = Kept(events))
+        return kept;
     auto sound = Render(events);
     if (m_kept.size() >= kKept)
         m_kept.clear();

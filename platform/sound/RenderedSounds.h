@@ -43,13 +43,16 @@ public:
     // far a held note is rendered; silentLevel: the loudest sample that is silence to the ear.
     RenderedSounds(fluid_synth_t* synth, int aheadFrames, int silentLevel);
 
-    // The player thread. The sound of events (sorted by frame, the first at 0), rendered now if
-    // it was not kept.
+    // The thread that holds the player's lock. The sound of events (sorted by frame, the first
+    // at 0), rendered now if it was not kept.
     std::shared_ptr<const Sound> Find(const std::vector<Event>& events);
-    // The player thread. A message that is no note's changes what later notes render to: it is
-    // applied to the synthesizer, and what was kept is let go.
+    // The thread that holds the player's lock. The sound of events if it was kept, else null.
+    std::shared_ptr<const Sound> Kept(const std::vector<Event>& events) const;
+    // The thread that holds the player's lock. A message that is no note's changes what later
+    // notes render to: it is applied to the synthesizer, and what was kept is let go.
     void Change(DWORD message);
-    // The player thread. How many runs were rendered rather than found, since the start.
+    // The thread that holds the player's lock. How many runs were rendered rather than found,
+    // since the start.
     int Rendered() const { return m_rendered; }
 
     // Any thread. Whether message starts or ends a note (and so belongs in a run); whether it
