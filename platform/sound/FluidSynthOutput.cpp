@@ -18,8 +18,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -108,6 +110,11 @@ struct FluidSynthOutput::Engine {
     std::int64_t start = 0; // guarded by playing: the stream's frame of the run's first message
     std::int64_t end = 0;   // guarded by playing: the frame after the run's last sample written
     bool goesOn = false;    // guarded by playing: the run still sounds at end
+    // Guarded by playing: for a note that began a run, the release that came after it last time,
+    // at its frame from the note; and the one written ahead with the sounding run's note, while
+    // it has not come (see Write).
+    std::map<DWORD, RenderedSounds::Event> released;
+    std::optional<RenderedSounds::Event> expected;
 
     // This engine while it lives, for the main thread's task that starts the loading: both run
     // on the main thread.
@@ -149,6 +156,11 @@ struct FluidSynthOutput::Engine {
     // connected for a first one; false when that starts no run (a release out of silence, or no
     // server), or, with keptOnly, when the run's sound with it was not kept.
     bool Take(const Sent& message, bool keptOnly);
+    // Holding playing: whether message is the release written ahead, come at the frame it was
+    // written for; it is then in the run, and nothing is written for it.
+    bool CameAsExpected(const Sent& message);
+    // Holding playing, the run begun: the frame a message plays at, from the run's first.
+    int FrameOf(const Sent& message) const;
     // Holding playing: the run's sound from its last message on, written to the stream.
     void Write();
     // Holding playing: when the player is next to go on with the run.
@@ -267,10 +279,22 @@ void FluidSynthOutput::Engine::PlayAhead() {
         const Clock::time_point now = Clock::now();
         bool more = false;
         for (const Sent& message : got) {
-            if (RenderedSounds::IsNote(message.message))
-                more = Take(message, false) || more;
-            else
+            if (!RenderedSounds::IsNote(message.message))
                 sounds->Change(message.message);
+            else if (!CameAsExpected(message))
+                more = Take(message, false) || more;
+        }
+        if (!more && expected && now >= Until()) {
+            // Held past the release written ahead with it: the note goes on from there.
+            const auto held = sounds->Find(run);
+            const int from = expected->frame;
+            const int frames = int(held->samples.size() / 2);
+            expected.reset();
+            goesOn = held->goesOn;
+            end = start + frames;
+            if (!stream.WriteAt(start + from, held->samples.data() + std::size_t(from) * 2,
+                                frames - from))
+                run.clear(); // the server went away
         }
         if (!more && !run.empty() && goesOn && now >= stream.TimeOf(end - 2 * kLatency)) {
             run.push_back({int(end - start), RenderedSounds::kGoOn});
@@ -281,6 +305,7 @@ void FluidSynthOutput::Engine::PlayAhead() {
         if (!run.empty() && !goesOn && Clock::now() >= stream.TimeOf(end) + kEndMargin) {
             stream.End();
             run.clear();
+            expected.reset();
         }
         stream.WakeAt(Until());
         // A release sent since the swap above found quiet false and woke the stream.
@@ -309,7 +334,12 @@ bool FluidSynthOutput::Engine::SendKept(DWORD message) {
         if (alone && alone->samples.empty())
             return true;
     }
-    if (!Take({Clock::now(), message}, true))
+    const Sent now{Clock::now(), message};
+    if (CameAsExpected(now)) {
+        stream.WakeAt(Until());
+        return true;
+    }
+    if (!Take(now, true))
         return false;
     Write();
     stream.WakeAt(Until());
@@ -327,37 +357,92 @@ bool FluidSynthOutput::Engine::Take(const Sent& message, bool keptOnly) {
         if (!sound || sound->samples.empty() || !stream.Begin())
             return false;
     }
-    // Each message plays kLatencyMs after it was sent (or, come late, half that after now), at
-    // the synthesizer's next block.
-    const std::int64_t plays = std::max(stream.FrameAt(message.at) + kLatency,
-                                        stream.FrameAt(Clock::now()) + kLatency / 2);
     if (first) {
-        start = plays;
+        start = FrameOf(message);
         run.push_back({0, message.message});
         return true;
     }
-    const std::int64_t frame = (plays - start + kBlock - 1) / kBlock * kBlock;
-    run.push_back({std::max(run.back().frame, int(frame)), message.message});
+    run.push_back({FrameOf(message), message.message});
     if (keptOnly && !sounds->Kept(run)) {
         run.pop_back();
         return false;
     }
+    if (run.size() == 2 && RenderedSounds::IsRelease(message.message))
+        released[run.front().message] = run.back();
     return true;
+}
+
+bool FluidSynthOutput::Engine::CameAsExpected(const Sent& message) {
+    if (!expected || run.size() != 1 || message.message != expected->message ||
+        FrameOf(message) != expected->frame)
+        return false;
+    run.push_back(*expected);
+    expected.reset();
+    return true;
+}
+
+int FluidSynthOutput::Engine::FrameOf(const Sent& message) const {
+    // Each message plays kLatencyMs after it was sent (or, come late, half that after now), at
+    // the synthesizer's next block; the first one starts the run where that is.
+    const std::int64_t plays = std::max(stream.FrameAt(message.at) + kLatency,
+                                        stream.FrameAt(Clock::now()) + kLatency / 2);
+    if (run.empty())
+        return int(plays);
+    const std::int64_t frame = (plays - start + kBlock - 1) / kBlock * kBlock;
+    return std::max(run.back().frame, int(frame));
 }
 
 void FluidSynthOutput::Engine::Write() {
     const auto sound = sounds->Find(run);
     const std::int64_t at = start + run.back().frame;
     const int frames = int(sound->samples.size() / 2);
+    bool written = true;
+    if (expected) {
+        // A release was written ahead, and something else came: up to it from there, the sound
+        // the note had (what came earlier writes over the release on its own).
+        const int from = expected->frame;
+        expected.reset();
+        const auto held = sounds->Find({run.front()});
+        const int to = std::min(run.back().frame, int(held->samples.size() / 2));
+        if (to > from)
+            written = stream.WriteAt(start + from, held->samples.data() + std::size_t(from) * 2,
+                                     to - from);
+    }
     goesOn = sound->goesOn;
     end = at + frames;
-    if (!stream.WriteAt(at, sound->samples.data(), frames))
+    if (run.size() == 1) {
+        // A note whose release came at a frame of it before: that release is written with it
+        // at once, and if it comes at that frame again, nothing more is written for it.
+        const auto last = released.find(run.front().message);
+        const auto both = last == released.end() || last->second.frame > frames
+                              ? nullptr
+                              : sounds->Kept({run.front(), last->second});
+        if (both) {
+            const int from = last->second.frame;
+            expected = last->second;
+            goesOn = both->goesOn;
+            end = at + from + std::int64_t(both->samples.size() / 2);
+            written =
+                stream.WriteAt(at, sound->samples.data(), from) &&
+                stream.WriteAt(at + from, both->samples.data(), int(both->samples.size() / 2));
+            if (!written)
+                expected.reset();
+        }
+    }
+    if (written && !expected)
+        written = stream.WriteAt(at, sound->samples.data(), frames);
+    if (!written) {
         run.clear(); // the server went away: the next note connects again
+        expected.reset();
+    }
 }
 
 FluidSynthOutput::Engine::Clock::time_point FluidSynthOutput::Engine::Until() const {
     if (run.empty())
         return Clock::time_point::max();
+    // Before the release written ahead plays, for a note held longer this time.
+    if (expected)
+        return stream.TimeOf(start + expected->frame - kLatency / 2);
     return stream.TimeOf(goesOn ? end - 2 * kLatency : end) + kEndMargin;
 }
 

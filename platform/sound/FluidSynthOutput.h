@@ -9,9 +9,10 @@
 // the synthesizer's own thread, and messages sent before that are played once it is ready.
 // Through a sound server, each run of notes out of silence is rendered once and kept
 // (RenderedSounds), and written to the stream whole, ahead of its time. A note whose run was kept
-// is written by the thread that sends it, which is awake for it anyway: a phrase that loops
-// wakes the synthesizer's thread once a note, to let the stream go after it, and, once each of
-// its runs has been heard, renders nothing. With nothing to play the thread sleeps.
+// is written by the thread that sends it, which is awake for it anyway, with the release that
+// came after it last time: a release that comes at that frame again costs nothing. A phrase that
+// loops wakes the synthesizer's thread once a note, to let the stream go after it, and, once
+// each of its runs has been heard, renders nothing. With nothing to play the thread sleeps.
 
 #include "platform/sound/MidiOutDevice.h"
 
