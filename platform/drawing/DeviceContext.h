@@ -9,6 +9,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdint>
+
 class MemoryDC;
 
 class DeviceContext {
@@ -43,6 +46,29 @@ public:
     // Any format of source; target is RGB32. Row by row, without a temporary image when source is
     // RGB32 and not target itself.
     static QRect CopyPixels(const QImage& source, const QRect& from, QImage& target, QPoint at);
+    // The same onto 32-bit pixels that are not an image's own, width × height of them in rows
+    // of stride bytes from bits; source is not those pixels.
+    struct PixelRows {
+        uchar* bits = nullptr;
+        qsizetype stride = 0;
+        int width = 0;
+        int height = 0;
+    };
+    static QRect CopyPixels(const QImage& source, const QRect& from, const PixelRows& target,
+                            QPoint at);
+    // Any thread: the prefetch hints for the 32-bit pixels of rect, already clipped, in rows of
+    // stride bytes from bits, for a write or a read. A hint never faults, wherever it points.
+    enum class Use { Read, Write };
+    static void PrefetchPixels(std::uintptr_t bits, qsizetype stride, const QRect& rect, Use use);
+
+    // rect clipped to (0, 0, width, height), empty where they do not meet: QRect's own
+    // intersection written out, with no call into the toolkit's library, whose code a drawing
+    // step after its sleep would fetch from cold pages, some of them under its lock.
+    static QRect ClipTo(const QRect& rect, int width, int height) {
+        return QRect(
+            QPoint(std::max(rect.left(), 0), std::max(rect.top(), 0)),
+            QPoint(std::min(rect.right(), width - 1), std::min(rect.bottom(), height - 1)));
+    }
 
     static QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
     static COLORREF FromRgb(QRgb p) { return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))); }

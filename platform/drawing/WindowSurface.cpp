@@ -11,26 +11,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <utility>
 
 namespace {
 std::mutex g_surfacesMutex;
-std::set<WindowSurface*> g_surfaces; // guarded by g_surfacesMutex
+
+// Whether inner lies inside outer, written out here: QRect's own test is a call into the
+// toolkit's library, whose code a step after its sleep would fetch from a cold page.
+bool Holds(const QRect& outer, const QRect& inner) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() &&
+           inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
+}
+
+// A list, not a set: GdiFlush walks it in every drawing step, and there are one or two.
+std::vector<WindowSurface*> g_surfaces; // guarded by g_surfacesMutex
 } // namespace
 
 WindowSurface::WindowSurface(Flushed flushed) : m_flushed(flushed) {
     if (m_flushed != Flushed::ByGdiFlush)
         return;
     std::lock_guard lock(g_surfacesMutex);
-    g_surfaces.insert(this);
+    g_surfaces.push_back(this);
 }
 
 WindowSurface::~WindowSurface() {
     if (m_flushed != Flushed::ByGdiFlush)
         return;
     std::lock_guard lock(g_surfacesMutex);
-    g_surfaces.erase(this);
+    g_surfaces.erase(std::find(g_surfaces.begin(), g_surfaces.end(), this));
 }
 
 void WindowSurface::FlushAll() {
@@ -39,22 +47,34 @@ void WindowSurface::FlushAll() {
         surface->Flush();
 }
 
+QRgb* WindowSurface::Line(int y) const {
+    return reinterpret_cast<QRgb*>(
+        m_pixels.load(std::memory_order_relaxed) +
+        std::uintptr_t(y) * std::uintptr_t(m_pixelsStride.load(std::memory_order_relaxed)));
+}
+
+QRect WindowSurface::Clipped(const QRect& rect) const {
+    return ClipTo(rect, m_pixelsWidth.load(std::memory_order_relaxed),
+                  m_pixelsHeight.load(std::memory_order_relaxed));
+}
+
 COLORREF WindowSurface::GetPixel(int x, int y) const {
     std::lock_guard lock(m_bufferMutex);
-    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
+    if (x < 0 || y < 0 || x >= m_pixelsWidth.load(std::memory_order_relaxed) ||
+        y >= m_pixelsHeight.load(std::memory_order_relaxed))
         return CLR_INVALID;
-    return FromRgb(reinterpret_cast<const QRgb*>(m_image.constScanLine(y))[x]);
+    return FromRgb(Line(y)[x]);
 }
 
 void WindowSurface::FillSolidRect(const CRect& rect, COLORREF color) {
     std::lock_guard lock(m_bufferMutex);
-    const QRect r = QRect(rect.left, rect.top, rect.Width(), rect.Height()) & m_image.rect();
+    const QRect r = Clipped(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     if (r.isEmpty())
         return;
     KeepBeforeFill(r);
     const QRgb pixel = ToRgb(color);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        QRgb* line = Line(y);
         std::fill(line + r.left(), line + r.right() + 1, pixel);
     }
 }
@@ -66,7 +86,12 @@ QImage WindowSurface::Read(const QRect& rect) const {
 
 void WindowSurface::Write(int x, int y, const QImage& image, const QRect& from) {
     std::lock_guard lock(m_bufferMutex);
-    const QRect target = CopyPixels(image, from, m_image, QPoint(x, y));
+    const QRect target = CopyPixels(image, from,
+                                    {reinterpret_cast<uchar*>(Line(0)),
+                                     m_pixelsStride.load(std::memory_order_relaxed),
+                                     m_pixelsWidth.load(std::memory_order_relaxed),
+                                     m_pixelsHeight.load(std::memory_order_relaxed)},
+                                    QPoint(x, y));
     if (!target.isEmpty())
         MarkChanged(target);
 }
@@ -77,7 +102,6 @@ void WindowSurface::Prefetch(const QRect& rect) const {
     // a drawing step holds it under the drawing lock, and a thread waiting for it there would
     // sleep. Where the pixels lie is read from its own record instead; read stale or torn by a
     // resize, it only sends the hints to the wrong memory, and a prefetch never faults.
-    constexpr std::uintptr_t kLine = 64;
     // And the locks and the bookkeeping of the changes that the step's fills and flush go
     // through; the other threads that take those locks leave their lines in their own caches.
     __builtin_prefetch(&m_bufferMutex, 1);
@@ -85,26 +109,17 @@ void WindowSurface::Prefetch(const QRect& rect) const {
     __builtin_prefetch(&m_changedCount, 1);
     __builtin_prefetch(m_keptFills.data(), 1);
     __builtin_prefetch(m_kept.data(), 1);
-    const QRect r = rect & QRect(0, 0, m_pixelsWidth.load(std::memory_order_relaxed),
-                                 m_pixelsHeight.load(std::memory_order_relaxed));
+    const QRect r = Clipped(rect);
     if (r.isEmpty())
         return;
-    const std::uintptr_t bits = m_pixels.load(std::memory_order_relaxed);
-    const auto stride = std::uintptr_t(m_pixelsStride.load(std::memory_order_relaxed));
-    for (int row = r.top(); row <= r.bottom(); ++row) {
-        const std::uintptr_t first =
-            bits + std::uintptr_t(row) * stride + std::uintptr_t(r.left()) * sizeof(QRgb);
-        const std::uintptr_t last = first + std::uintptr_t(r.width()) * sizeof(QRgb) - 1;
-        for (std::uintptr_t p = first; p <= last; p += kLine)
-            __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
-        __builtin_prefetch(reinterpret_cast<const void*>(last), 1);
-    }
+    PrefetchPixels(m_pixels.load(std::memory_order_relaxed),
+                   m_pixelsStride.load(std::memory_order_relaxed), r, Use::Write);
 }
 
 void WindowSurface::MarkChanged(const QRect& rect) {
     m_hasUnflushed = true;
     for (std::size_t i = 0; i < m_changedCount; ++i) {
-        if (m_changed[i].contains(rect))
+        if (Holds(m_changed[i], rect))
             return;
     }
     if (m_changedCount < kChangedRects)
@@ -124,7 +139,7 @@ void WindowSurface::KeepBeforeFill(const QRect& rect) {
     // Inside a fill kept already, the pixels as of the last flush are known; what this fill
     // finds there is only what an earlier fill of this flush left.
     for (std::size_t i = 0; i < m_keptFillCount; ++i) {
-        if (m_keptFills[i].rect.contains(rect))
+        if (Holds(m_keptFills[i].rect, rect))
             return;
     }
     const auto pixels = std::size_t(rect.width()) * std::size_t(rect.height());
@@ -134,10 +149,9 @@ void WindowSurface::KeepBeforeFill(const QRect& rect) {
     }
     m_keptFills[m_keptFillCount++] = {rect, m_keptCount};
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
-        m_keptCount = std::size_t(std::copy(line + rect.left(), line + rect.right() + 1,
-                                            m_kept.begin() + std::ptrdiff_t(m_keptCount)) -
-                                  m_kept.begin());
+        const QRgb* line = Line(y);
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            m_kept[m_keptCount++] = line[x];
     }
 }
 
@@ -149,8 +163,11 @@ void WindowSurface::MarkChangedFills() {
         const KeptFill& fill = m_keptFills[i];
         const QRgb* kept = m_kept.data() + fill.first;
         for (int y = fill.rect.top(); y <= fill.rect.bottom(); ++y, kept += fill.rect.width()) {
-            const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
-            if (!std::equal(kept, kept + fill.rect.width(), line + fill.rect.left())) {
+            const QRgb* line = Line(y) + fill.rect.left();
+            bool same = true;
+            for (int x = 0; x < fill.rect.width(); ++x)
+                same = same && kept[x] == line[x];
+            if (!same) {
                 MarkChanged(fill.rect);
                 break;
             }
@@ -190,8 +207,9 @@ void WindowSurface::Resize(int width, int height) {
     QImage resized(size, QImage::Format_RGB32);
     resized.fill(ToRgb(m_background));
     m_image = std::move(resized);
-    m_pixels.store(reinterpret_cast<std::uintptr_t>(m_image.constBits()),
-                   std::memory_order_relaxed);
+    // m_image is never shared (what leaves the surface is a copy), so its pixels stay where
+    // they are until the next new size, and the drawing writes them there.
+    m_pixels.store(reinterpret_cast<std::uintptr_t>(m_image.bits()), std::memory_order_relaxed);
     m_pixelsStride.store(m_image.bytesPerLine(), std::memory_order_relaxed);
     m_pixelsWidth.store(m_image.width(), std::memory_order_relaxed);
     m_pixelsHeight.store(m_image.height(), std::memory_order_relaxed);

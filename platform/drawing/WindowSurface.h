@@ -91,6 +91,10 @@ private:
     // Main thread: the pixels of from in m_paintBand onto target at, each a scale × scale block;
     // the caller has made sure that they all fit (PaintOnto).
     void BlowUp(const QRect& from, QImage& target, QPoint at, int scale);
+    // With m_bufferMutex held: row y of the pixels, and rect clipped to them, from the record
+    // of where they lie, with no call into the toolkit's image.
+    QRgb* Line(int y) const;
+    QRect Clipped(const QRect& rect) const;
     void MarkChanged(const QRect& rect); // with m_bufferMutex held
     void MarkAllChanged();               // with m_bufferMutex held
     // With m_bufferMutex held, before rect is filled: keeps its pixels, or marks it changed.
@@ -110,8 +114,8 @@ private:
     std::size_t m_keptCount = 0;                  // guarded by m_bufferMutex
     const COLORREF m_background = 0xFFFFFF;
     std::atomic<bool> m_presentPending{false};
-    // Where m_image's pixels lie, for Prefetch, which takes no lock; written under
-    // m_bufferMutex whenever m_image gets new pixels (Resize).
+    // Where m_image's pixels lie: read under m_bufferMutex by the drawing, and without it by
+    // Prefetch; written under m_bufferMutex whenever m_image gets new pixels (Resize).
     std::atomic<std::uintptr_t> m_pixels{0};
     std::atomic<qsizetype> m_pixelsStride{0};
     std::atomic<int> m_pixelsWidth{0};
