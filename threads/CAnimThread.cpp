@@ -42,11 +42,12 @@ BOOL CAnimThread::IsFarFromOthers(int x, int y) const {
 
 BOOL CAnimThread::InitInstance() {
     m_nFrame = 0;
-    m_warmUpDC.CreatePrivateSurface(kSize, kSize);
+    m_warmUpDC.CreatePrivateSurface(kSize, 1);
     return CGDIThread::InitInstance();
 }
 
-void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors) {
+void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, int rows,
+                            std::vector<CString>& errors) {
     if (!memory.CreateCompatibleDC(&m_dc))
         errors.emplace_back("CreateCompatibleDC() Error");
     CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
@@ -55,22 +56,26 @@ void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<
         text.Format("SelectObject() Error:%d", m_nFrame);
         errors.push_back(text);
     }
-    target.BitBlt(x, y, kSize, kSize, &memory, 0, 0, SRCCOPY);
+    if (rows < kSize)
+        memory.Prefetch(0, 0, kSize, kSize);
+    target.BitBlt(x, y, kSize, rows, &memory, 0, 0, SRCCOPY);
     if (old)
         memory.SelectObject(old);
 }
 
 void CAnimThread::WarmUp(int x, int y) {
     // After the sleep this core's caches hold neither the drawing code, nor the frame, nor the
-    // step's place on the field. The place is fetched and the frame first copied onto the
-    // thread's own surface and flushed there, with no lock held, so that the copy under the lock
-    // finds them all at hand: it then holds the lock for little more than the copy itself.
+    // step's place on the field. The place and the frame are fetched, and the frame's first row
+    // copied onto the thread's own surface and flushed there, with no lock held, so that the
+    // copy under the lock finds the code and the pixels at hand: it then holds the lock for
+    // little more than the copy itself. One row runs the whole of the copy's code; the other
+    // 49 would only copy again what the fetch brings in.
     m_dc.Prefetch(x, y, kSize, kSize);
     if (!m_warmUpDC.GetSafeHdc())
         return;
     std::vector<CString> errors; // the copy under the lock fails the same way and reports it
     CDC memory;
-    CopyFrame(memory, m_warmUpDC, 0, 0, errors);
+    CopyFrame(memory, m_warmUpDC, 0, 0, 1, errors);
     m_warmUpDC.Flush();
     memory.DeleteDC();
 }
@@ -84,7 +89,7 @@ void CAnimThread::Step() {
     {
         DrawLockGuard lock(DrawLockGuard::Shows::Frame, m_nFrame);
         CDC memory;
-        CopyFrame(memory, m_dc, x, y, errors);
+        CopyFrame(memory, m_dc, x, y, kSize, errors);
         GdiFlush();
         memory.DeleteDC();
     }

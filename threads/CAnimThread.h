@@ -37,9 +37,10 @@ public:
     int m_nFrame = 0; // globe thread only
 
 private:
-    // Globe thread: copies frame m_nFrame to (x, y) of target through memory, which it makes a
-    // memory context; what fails goes into errors. Needs g_drawLock when target is the field.
-    void CopyFrame(CDC& memory, CDC& target, int x, int y, std::vector<CString>& errors);
+    // Globe thread: copies the first rows of frame m_nFrame to (x, y) of target through memory,
+    // which it makes a memory context, and fetches the rest when that is not all of it; what
+    // fails goes into errors. Needs g_drawLock when target is the field.
+    void CopyFrame(CDC& memory, CDC& target, int x, int y, int rows, std::vector<CString>& errors);
     // Globe thread, no lock held: readies the caches for the copy at (x, y) under the lock.
     void WarmUp(int x, int y);
 };

@@ -31,8 +31,9 @@ public:
     COLORREF GetBkColor() const;
     COLORREF GetPixel(int x, int y) const;
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
-    // Any thread, no lock needed. A hint that (x, y, cx, cy) is about to be drawn: its memory is
-    // brought into the caches now, so the drawing itself does not wait for it.
+    // Any thread, no lock needed. A hint that (x, y, cx, cy) is about to be drawn on, or read
+    // from a memory context: its memory is brought into the caches now, so the drawing itself
+    // does not wait for it.
     void Prefetch(int x, int y, int cx, int cy) const;
 
     // Any thread. Makes this wrapper hold a new memory context compatible with dc's (dc may be

@@ -57,6 +57,14 @@ const QImage* MemoryDC::OwnPixels() const {
     return m_selected == StockBitmap() ? nullptr : &m_selected->m_image;
 }
 
+void MemoryDC::Prefetch(const QRect& rect) const {
+    const QImage& image = m_selected->m_image;
+    const QRect r = rect & image.rect();
+    if (!r.isEmpty())
+        PrefetchPixels(reinterpret_cast<std::uintptr_t>(image.constBits()), image.bytesPerLine(), r,
+                       Use::Read);
+}
+
 void MemoryDC::Write(int x, int y, const QImage& source, const QRect& from) {
     if (m_selected == StockBitmap())
         return;

@@ -20,6 +20,8 @@ public:
     void Write(int x, int y, const QImage& image, const QRect& from) override;
     const QImage* OwnPixels() const override;
     MemoryDC* AsMemoryDC() override { return this; }
+    // Any thread, no lock: readies the selected bitmap's pixels inside rect for reading.
+    void Prefetch(const QRect& rect) const override;
 
     // Selects a bitmap; the one it replaces, or null when bitmap is null.
     GdiObject* Select(GdiObject* bitmap);
