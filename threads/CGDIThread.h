@@ -53,9 +53,9 @@ public:
 
 protected:
     // A surface of the thread's own, shown nowhere, that each step draws on what it is about to
-    // draw on the field, before it takes the lock (see the subclasses' WarmUp); without the
-    // memory for it, none and no warm-up. Made by the subclass's InitInstance, deleted when the
-    // steps end. Drawing thread only.
+    // draw on the field (a globe: the first row of it), before it takes the lock (see the
+    // subclasses' WarmUp); without the memory for it, none and no warm-up. Made by the
+    // subclass's InitInstance, deleted when the steps end. Drawing thread only.
     CDC m_warmUpDC;
 
     // Drawing thread, no lock held: sleeps that long, or less once the thread is asked to stop,
