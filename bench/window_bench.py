@@ -544,6 +544,13 @@ def sound(args):
         print("  program, idle window: wake-ups/s with the synthesizer %s, without %s" % (
             spread([f["idle, synthesizer"]["wakes"] for f in rounds]),
             spread([f["idle, no music"]["wakes"] for f in rounds])))
+        # The synthesizer writes a note whose run it kept on the thread that sends it: what the
+        # music thread spends beyond its poll belongs to the synthesizer too.
+        print("  program, idle window: music thread CPU ms/s with the synthesizer %s, without %s" % (
+            spread([1000 * f["idle, synthesizer"]["threads"].get("music", [0, 0])[0]
+                    for f in rounds]),
+            spread([1000 * f["idle, no music"]["threads"].get("music", [0, 0])[0]
+                    for f in rounds])))
         print("  program, idle window: synthesizer thread CPU ms/s %s, wake-ups/s %s" % (
             spread([1000 * f["idle, synthesizer"]["threads"].get("synthesizer", [0, 0])[0]
                     for f in rounds]),
