@@ -44,12 +44,13 @@ bool PcmStream::ConnectPulse() {
     DisconnectPulse();
     m_context = pa_context_new(pa_mainloop_get_api(m_loop), GetProgramInfo().name.c_str());
     if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        !Answered(true))
+        !Answered(Awaited::Context))
         return DisconnectPulse();
     return ConnectStream() || DisconnectPulse();
 }
 
-bool PcmStream::Answered(bool context) {
+bool PcmStream::Answered(Awaited awaited) {
+    const bool context = awaited == Awaited::Context;
     const auto deadline = Clock::now() + kAnswerWithin;
     for (;;) {
         if (context ? pa_context_get_state(m_context) == PA_CONTEXT_READY
@@ -81,7 +82,7 @@ bool PcmStream::ConnectStream() {
     const pa_buffer_attr buffer{std::uint32_t(-1), bytes, 0, std::uint32_t(-1), std::uint32_t(-1)};
     if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
                                    nullptr) < 0 ||
-        !Answered(false))
+        !Answered(Awaited::Stream))
         return DisconnectStream();
     m_begun = Clock::now();
     m_writtenEnd = 0;

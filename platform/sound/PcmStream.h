@@ -79,18 +79,19 @@ public:
 private:
     void RunAlsa(const Fill& fill); // the stream's thread
     bool OpenPulse();               // Open's thread
-    // The stream's thread (or Open's): the stream on m_loop, and the context first where there
+    // The writing thread (or Open's): the stream on m_loop, and the context first where there
     // is none or its server went away; false, with both let go, when the server cannot be
     // reached.
     bool ConnectPulse();
     bool ConnectStream();        // false, with the stream let go, when it cannot be made
-    bool DisconnectStream();     // the thread that owns the stream; returns false
-    bool DisconnectPulse();      // the thread that owns the stream; returns false
-    bool PulseConnected() const; // the thread that owns the stream
-    void SendWritten();          // the thread that owns the stream: hands the writes over
-    // The thread that owns the stream: until the stream or the context is no longer in state
-    // (creating or connecting), for at most a second; whether it is good.
-    bool Answered(bool context);
+    bool DisconnectStream();     // the writing thread; returns false
+    bool DisconnectPulse();      // the writing thread; returns false
+    bool PulseConnected() const; // the writing thread
+    void SendWritten();          // the writing thread: hands the writes over
+    // The writing thread: until the server has made the context or the stream ready, or refused
+    // it, for at most a second (less after Stop); whether it is ready.
+    enum class Awaited { Context, Stream };
+    bool Answered(Awaited awaited);
 
     int m_rate = 0;
     int m_latencyFrames = 0;
@@ -98,7 +99,7 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     snd_pcm_t* m_alsa = nullptr;
-    Clock::time_point m_begun;     // the stream's thread: when frame 0 plays
+    Clock::time_point m_begun;     // the writing thread: when frame 0 plays
     std::int64_t m_writtenEnd = 0; // the writing thread: the frame after the last written
 
     // The stream thread's sleep in WaitForWake: an eventfd for Wake and Stop, a timerfd for
