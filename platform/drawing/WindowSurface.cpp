@@ -227,6 +227,20 @@ QSize WindowSurface::Size() const {
     return m_image.size();
 }
 
+namespace {
+
+// Whether a and b, which do not overlap, are better shown as the one rectangle that holds both:
+// where it has few pixels more than the two together (a runner's dots a step apart), one
+// rectangle fewer to copy out and to hand to the display server costs more than those pixels.
+bool JoinsWell(const QRect& a, const QRect& b) {
+    constexpr long long kSparePixels = 256;
+    const QRect both = a | b;
+    const auto area = [](const QRect& r) { return (long long)(r.width()) * r.height(); };
+    return area(both) - area(a) - area(b) <= kSparePixels;
+}
+
+} // namespace
+
 QRegion WindowSurface::TakeChanged() {
     std::array<QRect, kChangedRects> rects;
     std::size_t count = 0;
@@ -236,14 +250,14 @@ QRegion WindowSurface::TakeChanged() {
         count = std::exchange(m_changedCount, 0);
     }
     // Rectangles that overlap become the one that holds both (an erase and the picture drawn
-    // over it, a globe's frames one step apart), until none do: a region built from a few
-    // rectangles apart costs a fraction of one built from many that overlap, and pixels shown
+    // over it, a globe's frames one step apart), and so do those that lie close together, until
+    // none do: each rectangle costs the present a copy and a request of its own, and pixels shown
     // again unchanged show nothing new.
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t i = 0; i < count; ++i)
             for (std::size_t j = i + 1; j < count;) {
-                if (rects[i].intersects(rects[j])) {
+                if (rects[i].intersects(rects[j]) || JoinsWell(rects[i], rects[j])) {
                     rects[i] |= rects[j];
                     rects[j] = rects[--count];
                     joined = true;
@@ -252,10 +266,54 @@ QRegion WindowSurface::TakeChanged() {
                 }
             }
     }
-    QRegion changed;
-    for (std::size_t i = 0; i < count; ++i)
-        changed += rects[i];
-    return changed;
+    return RegionOf(rects.data(), count);
+}
+
+QRegion WindowSurface::RegionOf(const QRect* rects, std::size_t count) {
+    // The region's own order, made at once: bands from top to bottom, each a row of rectangles
+    // from left to right with none touching. Built up one rectangle at a time, a region would be
+    // allocated and swept again for each. (The toolkit also joins a band to the one below it where
+    // they touch and hold the same spans; left apart, they are the same region to every operation.)
+    if (count == 0)
+        return {};
+    if (count == 1)
+        return QRegion(rects[0]);
+    std::array<int, 2 * kChangedRects> edges;
+    std::size_t edgeCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        edges[edgeCount++] = rects[i].top();
+        edges[edgeCount++] = rects[i].bottom() + 1;
+    }
+    std::sort(edges.begin(), edges.begin() + std::ptrdiff_t(edgeCount));
+    edgeCount = std::size_t(std::unique(edges.begin(), edges.begin() + std::ptrdiff_t(edgeCount)) -
+                            edges.begin());
+    std::vector<QRect>& banded = m_bandedRects;
+    banded.clear();
+    for (std::size_t e = 0; e + 1 < edgeCount; ++e) {
+        const int top = edges[e];
+        const int bottom = edges[e + 1] - 1;
+        const std::size_t band = banded.size();
+        // No edge lies inside the band: a rectangle covers all of its rows or none.
+        for (std::size_t i = 0; i < count; ++i)
+            if (rects[i].top() <= top && rects[i].bottom() >= bottom)
+                banded.emplace_back(QPoint(rects[i].left(), top), QPoint(rects[i].right(), bottom));
+        if (banded.size() - band < 2)
+            continue;
+        const auto first = banded.begin() + std::ptrdiff_t(band);
+        std::sort(first, banded.end(),
+                  [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        auto last = first;
+        for (auto r = first + 1; r != banded.end(); ++r) {
+            if (r->left() == last->right() + 1)
+                last->setRight(r->right());
+            else
+                *++last = *r;
+        }
+        banded.erase(last + 1, banded.end());
+    }
+    QRegion region;
+    region.setRects(banded.data(), int(banded.size()));
+    return region;
 }
 
 bool WindowSurface::EndPresenting() {

@@ -200,6 +200,48 @@ TEST(WindowSurfaceTest, ChangesPastTheKeptRectanglesAreStillCovered) {
     EXPECT_FALSE(changed.contains(QPoint(199, 9)));
 }
 
+// What a present takes is the changed rectangles as a region of the toolkit's own making (the
+// same bands and order as one built up by unions, so that any operation on it holds), and those
+// that lie close together as the one rectangle that holds them.
+TEST(WindowSurfaceTest, TheChangesTakenAreTheRegionOfTheChangedRectangles) {
+    const struct {
+        const char* name;
+        std::vector<QRect> written;
+        QRegion changed; // empty: the union of written
+    } cases[] = {
+        {"one", {{5, 5, 50, 50}}, {}},
+        {"side by side, apart", {{0, 0, 50, 50}, {80, 20, 50, 50}}, {}},
+        {"one above the other, apart", {{0, 0, 50, 50}, {10, 80, 50, 50}}, {}},
+        {"bands of three", {{0, 0, 50, 50}, {100, 20, 50, 50}, {0, 60, 50, 30}}, {}},
+        {"touching in a band", {{0, 0, 50, 50}, {50, 20, 50, 50}, {150, 10, 30, 30}}, {}},
+        {"overlapping, then one apart",
+         {{0, 0, 50, 50}, {40, 40, 50, 50}, {150, 150, 20, 20}},
+         QRegion(0, 0, 90, 90) + QRegion(150, 150, 20, 20)},
+        {"a runner's dots a step apart",
+         {{10, 10, 2, 2}, {12, 12, 2, 2}, {14, 14, 2, 2}, {100, 100, 50, 50}},
+         QRegion(10, 10, 6, 6) + QRegion(100, 100, 50, 50)},
+    };
+    for (const auto& c : cases) {
+        WindowSurface surface;
+        surface.Resize(200, 200);
+        surface.TakeChanged();
+        QImage blue(200, 200, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QRegion unions;
+        for (const QRect& r : c.written) {
+            surface.Write(r.x(), r.y(), blue, QRect(QPoint(0, 0), r.size()));
+            unions += r;
+        }
+        const QRegion want = c.changed.isEmpty() ? unions : c.changed;
+        const QRegion changed = surface.TakeChanged();
+        EXPECT_EQ(changed, want) << c.name;
+        const std::vector<QRect> rects(changed.begin(), changed.end());
+        EXPECT_EQ(rects, std::vector<QRect>(want.begin(), want.end())) << c.name;
+        EXPECT_EQ(changed - want, QRegion()) << c.name;
+        EXPECT_EQ(changed & QRect(0, 0, 200, 25), want & QRect(0, 0, 200, 25)) << c.name;
+    }
+}
+
 // A flush asks for a present only when its fills left a pixel other than it was at the last
 // flush: a dot erased and painted again in its place changes nothing on the screen.
 TEST(WindowSurfaceTest, AFlushThatChangedNoPixelAsksForNoPresent) {
