@@ -9,6 +9,7 @@
 #include "platform/windows/CView.h"
 #include "platform/windows/HeldDelivery.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -106,6 +107,9 @@ ViewWidget::ViewWidget(CView* view, QWidget* parent)
     m_presentTimer.setSingleShot(false);
     connect(&m_presentTimer, &QTimer::timeout, this, [this] { Present(); });
     m_sinceLastPresent.start();
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { PresentBeforeSleep(); });
     g_liveWidgets.insert(this);
     // Runs on the flushing thread: only queue the work for the GUI thread.
     m_surface.SetPresentRequest([this] {
@@ -134,6 +138,16 @@ void ViewWidget::SchedulePresent() {
     // frame has passed since the last, the next ones a frame apart.
     m_frameMs = int(FrameMs());
     m_presentTimer.start(int(std::max<qint64>(0, m_frameMs - m_sinceLastPresent.elapsed())));
+}
+
+void ViewWidget::PresentBeforeSleep() {
+    // Something else woke the thread (a key, a message): a present due within half a frame goes
+    // out with it rather than on a wake-up of its own, and the next one comes a frame later.
+    if (!m_presentTimer.isActive() || m_sinceLastPresent.elapsed() < m_frameMs / 2)
+        return;
+    Present();
+    if (m_presentTimer.isActive())
+        m_presentTimer.start(m_frameMs);
 }
 
 void ViewWidget::Present() {

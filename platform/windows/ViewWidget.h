@@ -33,6 +33,8 @@ protected:
 
 private:
     void SchedulePresent();
+    // Main thread, as its event loop goes to sleep.
+    void PresentBeforeSleep();
     void Present();
     // Main thread: changed written straight into the window's backing store and flushed to the
     // screen, without a paint event; false where that cannot be done here (the toolkit paints).
