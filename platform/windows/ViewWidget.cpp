@@ -152,7 +152,10 @@ void ViewWidget::PresentBeforeSleep() {
 
 void ViewWidget::Present() {
     const QRegion changed = m_surface.TakeChanged();
-    m_sinceLastPresent.restart();
+    // A frame that found nothing to show leaves the time of the last present as it was: a change
+    // that comes once a frame has passed since then is shown in the wake-up that asks for it.
+    if (!changed.isEmpty())
+        m_sinceLastPresent.restart();
     // While the drawing goes on, the frame timer alone wakes this thread: the drawing threads'
     // flushes ask for nothing until a frame finds no change.
     if (!changed.isEmpty() && !PresentOnBackingStore(changed))
