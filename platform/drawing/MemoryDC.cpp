@@ -59,7 +59,7 @@ const QImage* MemoryDC::OwnPixels() const {
 
 void MemoryDC::Prefetch(const QRect& rect) const {
     const QImage& image = m_selected->m_image;
-    const QRect r = rect & image.rect();
+    const QRect r = ClipTo(rect, image.width(), image.height());
     if (!r.isEmpty())
         PrefetchPixels(reinterpret_cast<std::uintptr_t>(image.constBits()), image.bytesPerLine(), r,
                        Use::Read);

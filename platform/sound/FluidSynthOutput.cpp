@@ -163,6 +163,10 @@ struct FluidSynthOutput::Engine {
     int FrameOf(const Sent& message) const;
     // Holding playing: the run's sound from its last message on, written to the stream.
     void Write();
+    // Holding playing, with a release written ahead that has not come as written: the note's own
+    // sound written again from that release's frame up to frame to of the run (the note's whole
+    // length at most), the release no longer expected; false when the server went away.
+    bool WriteHeld(int to);
     // Holding playing: when the player is next to go on with the run.
     Clock::time_point Until() const;
     bool Fill(std::int16_t* samples, int frames); // the player, pulling
@@ -287,13 +291,9 @@ void FluidSynthOutput::Engine::PlayAhead() {
         if (!more && expected && now >= Until()) {
             // Held past the release written ahead with it: the note goes on from there.
             const auto held = sounds->Find(run);
-            const int from = expected->frame;
-            const int frames = int(held->samples.size() / 2);
-            expected.reset();
             goesOn = held->goesOn;
-            end = start + frames;
-            if (!stream.WriteAt(start + from, held->samples.data() + std::size_t(from) * 2,
-                                frames - from))
+            end = start + std::int64_t(held->samples.size() / 2);
+            if (!WriteHeld(int(end - start)))
                 run.clear(); // the server went away
         }
         if (!more && !run.empty() && goesOn && now >= stream.TimeOf(end - 2 * kLatency)) {
@@ -397,17 +397,10 @@ void FluidSynthOutput::Engine::Write() {
     const std::int64_t at = start + run.back().frame;
     const int frames = int(sound->samples.size() / 2);
     bool written = true;
-    if (expected) {
-        // A release was written ahead, and something else came: up to it from there, the sound
-        // the note had (what came earlier writes over the release on its own).
-        const int from = expected->frame;
-        expected.reset();
-        const auto held = sounds->Find({run.front()});
-        const int to = std::min(run.back().frame, int(held->samples.size() / 2));
-        if (to > from)
-            written = stream.WriteAt(start + from, held->samples.data() + std::size_t(from) * 2,
-                                     to - from);
-    }
+    // A release was written ahead, and something else came: up to it from there, the sound the
+    // note had (what came earlier writes over the release on its own).
+    if (expected)
+        written = WriteHeld(run.back().frame);
     goesOn = sound->goesOn;
     end = at + frames;
     if (run.size() == 1) {
@@ -435,6 +428,15 @@ void FluidSynthOutput::Engine::Write() {
         run.clear(); // the server went away: the next note connects again
         expected.reset();
     }
+}
+
+bool FluidSynthOutput::Engine::WriteHeld(int to) {
+    const auto held = sounds->Find({run.front()});
+    const int from = expected->frame;
+    expected.reset();
+    to = std::min(to, int(held->samples.size() / 2));
+    return to <= from ||
+           stream.WriteAt(start + from, held->samples.data() + std::size_t(from) * 2, to - from);
 }
 
 FluidSynthOutput::Engine::Clock::time_point FluidSynthOutput::Engine::Until() const {

@@ -34,7 +34,17 @@ PcmStream::~PcmStream() {
 
 bool PcmStream::OpenPulse() {
     m_loop = pa_mainloop_new();
-    return m_loop && ConnectPulse();
+    if (m_loop && ConnectPulse())
+        return true;
+    ClosePulse();
+    return false;
+}
+
+void PcmStream::ClosePulse() {
+    DisconnectPulse();
+    if (m_loop)
+        pa_mainloop_free(m_loop);
+    m_loop = nullptr;
 }
 
 bool PcmStream::ConnectPulse() {
@@ -126,10 +136,6 @@ bool PcmStream::Open(int rate, int latencyMs) {
     }
     if (OpenPulse())
         return true;
-    DisconnectPulse();
-    if (m_loop)
-        pa_mainloop_free(m_loop);
-    m_loop = nullptr;
     if (snd_pcm_open(&m_alsa, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         m_alsa = nullptr;
         return false;
@@ -280,10 +286,7 @@ void PcmStream::Stop() {
 }
 
 void PcmStream::Close() {
-    DisconnectPulse();
-    if (m_loop)
-        pa_mainloop_free(m_loop);
-    m_loop = nullptr;
+    ClosePulse();
     if (m_alsa)
         snd_pcm_close(m_alsa);
     m_alsa = nullptr;

@@ -78,7 +78,8 @@ public:
 
 private:
     void RunAlsa(const Fill& fill); // the stream's thread
-    bool OpenPulse();               // Open's thread
+    bool OpenPulse();               // Open's thread; on failure, nothing of it left
+    void ClosePulse();              // Open's or Close's thread: the stream, context and loop
     // The writing thread (or Open's): the stream on m_loop, and the context first where there
     // is none or its server went away; false, with both let go, when the server cannot be
     // reached.
