@@ -2,18 +2,28 @@
 // SPDX-License-Identifier: MIT
 
 // The toolkit's own floor for a window: a bare widget of the play field's size whose frame
-// timer fires at the present's rate and does nothing, and which takes every key and drops it.
-// Timed from outside beside the program (bench/window_bench.py cpu --toolkit), it shows what
-// the toolkit itself costs for a window at rest and for the same keys, before anything is drawn.
+// timer fires at the present's rate, and which takes every key and drops it. Timed from outside
+// beside the program (bench/window_bench.py cpu --toolkit), it shows what the toolkit itself
+// costs for a window at rest and for the same keys, before anything is drawn; with --presents
+// it also shows that many squares of a globe's size each frame, at places that move every frame,
+// the way the program presents: written straight into the backing store and flushed, with no
+// paint event.
 //
-//   toolkit_floor [--frame-ms N]   (default 16, the present's frame at 60 Hz)
+//   toolkit_floor [--frame-ms N] [--presents N]   (defaults 17, the present's frame at 60 Hz; 0)
 
 #include "bench/support/BenchArgs.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,19 +32,66 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { event->accept(); }
 };
 
+constexpr int kSquare = 50; // a globe's frame
+
+// Shows count squares on the window, each at a place of its own that moves every frame, as the
+// program shows its globes' steps: the squares' pixels written into the backing store's image and
+// the squares flushed to the screen. The paint begins on no region (the program's begin where the
+// image lies in memory shared with the X server), and on the squares once a second.
+class SquarePresenter {
+public:
+    SquarePresenter(QWidget& window, int count) : m_window(window), m_count(count) {}
+
+    void Present() {
+        QBackingStore* store = m_window.backingStore();
+        QWindow* handle = m_window.windowHandle();
+        if (m_count <= 0 || !store || !handle || !handle->isExposed())
+            return;
+        ++m_frame;
+        QRegion squares;
+        for (int i = 0; i < m_count; ++i)
+            squares += QRect((i * 251 + m_frame * 7) % (m_window.width() - kSquare),
+                             (i * 199 + m_frame * 3) % (m_window.height() - kSquare), kSquare,
+                             kSquare);
+        const bool full = !m_sinceFullBegin.isValid() || m_sinceFullBegin.elapsed() >= 1000;
+        store->beginPaint(full ? squares : QRegion());
+        if (store->paintDevice()->devType() == QInternal::Image) {
+            auto* image = static_cast<QImage*>(store->paintDevice());
+            const QRgb colour = m_frame % 2 ? 0xff2060c0u : 0xffc06020u;
+            for (const QRect& r : squares & image->rect())
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    auto* row = reinterpret_cast<QRgb*>(image->scanLine(y)) + r.left();
+                    std::fill_n(row, r.width(), colour);
+                }
+        }
+        store->endPaint();
+        store->flush(squares, handle);
+        if (full)
+            m_sinceFullBegin.start();
+    }
+
+private:
+    QWidget& m_window;
+    const int m_count;
+    int m_frame = 0;
+    QElapsedTimer m_sinceFullBegin;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const BenchArgs args(argc, argv, {"--frame-ms"});
+    const BenchArgs args(argc, argv, {"--frame-ms", "--presents"});
     KeySink window;
     window.setWindowTitle(QStringLiteral("toolkit floor"));
     window.setFocusPolicy(Qt::StrongFocus);
+    window.setAttribute(Qt::WA_OpaquePaintEvent);
     window.resize(800, 700);
     window.show();
+    SquarePresenter presenter(window, args.Count("--presents", 0));
     QTimer frames;
     frames.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&frames, &QTimer::timeout, &window, [] {});
-    frames.start(args.Count("--frame-ms", 16));
+    QObject::connect(&frames, &QTimer::timeout, &window, [&presenter] { presenter.Present(); });
+    frames.start(args.Count("--frame-ms", 17));
     return app.exec();
 }

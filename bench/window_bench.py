@@ -17,8 +17,10 @@ per wall second (every thread of the process, from /proc/PID/task/*/schedstat), 
 second, and its ratio to the floor or to scale 1 in the same round, then the main thread's own
 CPU and wake-ups (the presents and the input); the median of the rounds with their spread.
 --toolkit times the toolkit's own floor (bench/toolkit_floor: a bare window with a frame timer that
-does nothing) at rest and under the same steering keys, in the same rounds, and prints what the
-keys cost it beside what they add to the game (moving over standing).
+does nothing) at rest, under the same steering keys, and showing three squares of a globe's size a
+frame as a standing game's present does, in the same rounds, and prints what the keys cost it
+beside what they add to the game (moving over standing), and what its presents cost beside the
+standing game's main thread.
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
@@ -52,6 +54,10 @@ FIELD = (800, 700)  # the window's size in logical pixels, the same at every sca
 TO_FASTEST_S = 6.45
 TENTH_GLOBE_S = 5 * GLOBES + 2
 
+
+# A standing game's present shows three rectangles, a globe's step each (the median of a present's
+# rectangles in the trace of a standing game with 10 globes).
+PRESENTED_SQUARES = 3
 
 # Right, stand, left, stand: back and forth along a row, 60 ms each way.
 STEERING = ["xdotool", "key", "--delay", "60", "--repeat", "100000", "Right", "Left", "Left",
@@ -224,15 +230,15 @@ class Game:
 
 class ToolkitWindow:
     """bench/toolkit_floor in a display of its own, focused, steered as a moving game is when
-    keys is set."""
+    keys is set, showing presents squares of a globe's size each frame."""
 
-    def __init__(self, binary, keys=False):
+    def __init__(self, binary, keys=False, presents=0):
         self.display = Display()
         self.env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
         self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         self.env.pop("QT_SCALE_FACTOR", None)
-        self.process = subprocess.Popen([binary], env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen([binary, "--presents", str(presents)], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.pid = self.process.pid
         self.steering = None
         deadline = time.monotonic() + 30
@@ -299,7 +305,9 @@ def cpu(args):
     try:
         if args.toolkit:
             toolkit = {"toolkit": ToolkitWindow(args.toolkit),
-                       "toolkit+keys": ToolkitWindow(args.toolkit, keys=True)}
+                       "toolkit+keys": ToolkitWindow(args.toolkit, keys=True),
+                       "toolkit+presents": ToolkitWindow(args.toolkit,
+                                                         presents=PRESENTED_SQUARES)}
         for name in cases:
             games[name] = Game(binaries[name], **CASES[name.split("@")[0]])
         for game in games.values():
@@ -365,6 +373,16 @@ def cpu(args):
                     " on the " + thread + " thread" if thread else "",
                     added("moving", "standing", thread) if {"moving", "standing"} <= set(cases)
                     else "-", added("toolkit+keys", "toolkit", thread)))
+            # What the presents cost: the game's main thread standing, where they are nearly all
+            # it does, beside the bare window's showing as many squares of a globe's size a frame
+            # as a standing game's present shows globes.
+            if "standing" in cases:
+                print("  the presents on the main thread: game standing %s ms/s, toolkit showing "
+                      "%d squares a frame %s ms/s" % (
+                          spread([r["standing"]["threads"].get("main", (0.0, 0.0))[0] * 1000
+                                  for r in rounds]), PRESENTED_SQUARES,
+                          spread([r["toolkit+presents"]["threads"].get("main", (0.0, 0.0))[0] *
+                                  1000 for r in rounds])))
             if {"moving", "standing"} <= set(cases):
                 print("  moving / floor with the toolkit's own cost of the keys taken off: " +
                       spread([(r["moving"]["cpu"] - r["toolkit+keys"]["cpu"] +

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -128,7 +129,9 @@ ViewWidget::~ViewWidget() {
 qint64 ViewWidget::FrameMs() const {
     const QScreen* s = screen();
     const double rate = s && s->refreshRate() > 1.0 ? s->refreshRate() : 60.0;
-    return qint64(1000.0 / rate);
+    // Rounded up, so that the presents never outrun the display: at 60 Hz a present every 17 ms
+    // (58.8 a second), where 16 would make 62.5, more than the display shows.
+    return qint64(std::ceil(1000.0 / rate));
 }
 
 void ViewWidget::SchedulePresent() {

@@ -46,7 +46,7 @@ private:
     CView* m_view;
     WindowSurface m_surface;
     QTimer m_presentTimer;
-    int m_frameMs = 16; // the display's frame, as it was when the presents began
+    int m_frameMs = 17; // the display's frame, as it was when the presents began
     QElapsedTimer m_sinceLastPresent;
     // The platform's backing store is a plain image that a flush hands to the screen as it is.
     const bool m_plainBackingStore;
