@@ -6,11 +6,14 @@
 #include "bench/support/CpuSeconds.h"
 #include "bench/support/Percentile.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,7 +84,14 @@ private:
     Clock::time_point m_start;
 };
 
+// Each thread under the name of the program's thread that it stands for, so that a bench timing
+// the process from outside (bench/window_bench.py) can tell them apart.
+void NameThisThread(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
 void Runner(Field& field, std::vector<double>& holds) {
+    NameThisThread("runner");
     int delay = kStartDelayMs;
     const int x = 100, y = 100;
     while (!field.stop.load(std::memory_order_relaxed)) {
@@ -99,6 +109,7 @@ void Runner(Field& field, std::vector<double>& holds) {
 
 void Globe(Field& field, int index, const std::vector<std::vector<std::uint32_t>>& frames,
            std::vector<double>& holds) {
+    NameThisThread("globe " + std::to_string(index + 1));
     const int x = 10 + (index % 5) * 120;
     const int y = 150 + (index / 5) * 120;
     for (int frame = 0; !field.stop.load(std::memory_order_relaxed);
@@ -115,12 +126,14 @@ void Globe(Field& field, int index, const std::vector<std::vector<std::uint32_t>
 }
 
 void Music(Field& field) {
+    NameThisThread("music");
     while (!field.stop.load(std::memory_order_relaxed))
         std::this_thread::sleep_for(std::chrono::milliseconds(kMusicPollMs));
 }
 
 // What a window would show: the changed part of the field copied 60 times a second.
 void Presenter(Field& field) {
+    NameThisThread("presenter");
     std::vector<std::uint32_t> screen(field.pixels.size());
     auto next = Clock::now();
     while (!field.stop.load(std::memory_order_relaxed)) {

@@ -50,9 +50,9 @@ public:
         ++m_frame;
         QRegion squares;
         for (int i = 0; i < m_count; ++i)
-            squares += QRect((i * 251 + m_frame * 7) % (m_window.width() - kSquare),
-                             (i * 199 + m_frame * 3) % (m_window.height() - kSquare), kSquare,
-                             kSquare);
+            squares +=
+                QRect((i * 251 + m_frame * 7) % (m_window.width() - kSquare),
+                      (i * 199 + m_frame * 3) % (m_window.height() - kSquare), kSquare, kSquare);
         const bool full = !m_sinceFullBegin.isValid() || m_sinceFullBegin.elapsed() >= 1000;
         store->beginPaint(full ? squares : QRegion());
         if (store->paintDevice()->devType() == QInternal::Image) {

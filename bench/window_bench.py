@@ -12,15 +12,16 @@
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
 at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, each in an X server of its own, against
 floor_bench: every case is warmed up at once (the tenth globe comes after 50 s), then each round
-times every case in turn for S seconds while the others run on. Prints each case's CPU seconds
+times every case in the same S seconds, as all of them run all along. Prints each case's CPU seconds
 per wall second (every thread of the process, from /proc/PID/task/*/schedstat), its wake-ups per
 second, and its ratio to the floor or to scale 1 in the same round, then the main thread's own
 CPU and wake-ups (the presents and the input); the median of the rounds with their spread.
 --toolkit times the toolkit's own floor (bench/toolkit_floor: a bare window with a frame timer that
 does nothing) at rest, under the same steering keys, and showing three squares of a globe's size a
-frame as a standing game's present does, in the same rounds, and prints what the keys cost it
-beside what they add to the game (moving over standing), and what its presents cost beside the
-standing game's main thread.
+frame as a standing game's present does, with and without the keys, in the same rounds. It prints
+what the keys cost it beside what they add to the game (moving over standing), what its presents
+cost beside the standing game's main thread, and the least a game in a window of this toolkit can
+cost: the floor with the bare window in place of the floor's presenter thread.
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
@@ -307,7 +308,9 @@ def cpu(args):
             toolkit = {"toolkit": ToolkitWindow(args.toolkit),
                        "toolkit+keys": ToolkitWindow(args.toolkit, keys=True),
                        "toolkit+presents": ToolkitWindow(args.toolkit,
-                                                         presents=PRESENTED_SQUARES)}
+                                                         presents=PRESENTED_SQUARES),
+                       "toolkit+presents+keys": ToolkitWindow(
+                           args.toolkit, keys=True, presents=PRESENTED_SQUARES)}
         for name in cases:
             games[name] = Game(binaries[name], **CASES[name.split("@")[0]])
         for game in games.values():
@@ -317,14 +320,17 @@ def cpu(args):
                        time.monotonic()))
         rounds = []
         for r in range(args.rounds):
-            figures = {}
+            # Every case in the same stretch of time, as they all run all along: a ratio within a
+            # round then holds whatever the machine's load does meanwhile.
+            samples = {}
             for name in ["floor"] + cases + list(toolkit):
                 pid = floor.pid if name == "floor" else (games.get(name) or toolkit[name]).pid
-                sample = Sample(pid)
-                sample.start()
-                time.sleep(args.seconds)
-                figures[name] = sample.stop()
-                if name in games and not games[name].playing():
+                samples[name] = Sample(pid)
+                samples[name].start()
+            time.sleep(args.seconds)
+            figures = {name: sample.stop() for name, sample in samples.items()}
+            for name, game in games.items():
+                if not game.playing():
                     sys.exit("%s: the game ended (the runner met a globe?); run again" % name)
             rounds.append(figures)
             line = "round %d:" % (r + 1)
@@ -383,6 +389,15 @@ def cpu(args):
                                   for r in rounds]), PRESENTED_SQUARES,
                           spread([r["toolkit+presents"]["threads"].get("main", (0.0, 0.0))[0] *
                                   1000 for r in rounds])))
+            # The least that a game in a window of this toolkit can cost: the floor's threads with
+            # the bare window in place of the floor's presenter, showing as many squares a frame
+            # as a standing game shows globes, and taking the keys or not.
+            def least(window):
+                return spread([(r["floor"]["cpu"] -
+                                r["floor"]["threads"].get("presenter", (0.0, 0.0))[0] +
+                                r[window]["cpu"]) / r["floor"]["cpu"] for r in rounds])
+            print("  the least on this toolkit / floor: standing %s, moving %s" % (
+                least("toolkit+presents"), least("toolkit+presents+keys")))
             if {"moving", "standing"} <= set(cases):
                 print("  moving / floor with the toolkit's own cost of the keys taken off: " +
                       spread([(r["moving"]["cpu"] - r["toolkit+keys"]["cpu"] +
