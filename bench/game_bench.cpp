@@ -10,8 +10,9 @@
 // played game, and what the trace costs; the steps are read from the trace. Run it as an
 // ordinary user to see what the levels do without privilege.
 //
-//   game_bench [--seconds N] [--cpu-seconds C] [--stops S] [--priority-seconds M]
-//              [--busy-per-core K] [--trace FILE]            (defaults 20, 10, 60, 3, 2)
+//   game_bench [--seconds N] [--hold-seconds H] [--cpu-seconds C] [--stops S]
+//              [--priority-seconds M] [--busy-per-core K] [--trace FILE]
+//                                                            (defaults 20, 60, 10, 60, 3, 2)
 //
 // --trace writes the played games' trace to FILE, as the program's --trace does.
 //
@@ -266,7 +267,33 @@ bool AwaitFastestRunner(Recorder& recorder) {
 struct StandingFigures {
     double cpuPerSecond = 0; // the process's CPU seconds per wall second
     double runnerHoldMedian = 0, runnerHoldP99 = 0, globeHoldMedian = 0, globeHoldP99 = 0; // us
+    std::size_t runnerSteps = 0, globeSteps = 0; // the steps those figures are taken over
 };
+
+// The runner's and the globes' lock holds from snapshot, in microseconds, of the steps that began
+// in [from, to). Where a drawing thread's ring no longer holds its oldest events, the span starts
+// at its first step still kept, so that the runner's and the globes' figures cover the same time
+// (as bench/window_bench.py holds takes them from the program's trace).
+void LockHolds(const trace::Snapshot& snapshot, std::int64_t from, std::int64_t to,
+               std::vector<double>& runner, std::vector<double>& globe) {
+    for (const trace::ThreadEvents& t : snapshot.threads) {
+        if (t.dropped == 0 || (!IsRunnerThread(t) && !IsGlobeThread(t)))
+            continue;
+        for (const trace::Event& e : t.events)
+            if (e.site->role == trace::Role::LockHold) {
+                from = std::max(from, e.start);
+                break;
+            }
+    }
+    for (const trace::ThreadEvents& t : snapshot.threads) {
+        const bool isRunner = IsRunnerThread(t);
+        if (!isRunner && !IsGlobeThread(t))
+            continue;
+        for (const trace::Event& e : t.events)
+            if (e.site->role == trace::Role::LockHold && e.start >= from && e.start < to)
+                (isRunner ? runner : globe).push_back(double(e.duration) / 1e3);
+    }
+}
 
 // A standing game at the runner's fastest, the main thread in its event loop as in the program:
 // the process's CPU use, and the steps' lock hold times read from the trace.
@@ -283,16 +310,27 @@ StandingFigures GameCpu(BenchView& view, Recorder& recorder, double seconds) {
     const double wall = Seconds(Clock::now() - start);
     view.SendMessage(WM_COMMAND, ID_STARTSTOP, 0);
     std::vector<double> runner, globe;
-    for (const trace::ThreadEvents& t : trace::Take().threads) {
-        const bool isRunner = IsRunnerThread(t);
-        if (!isRunner && !IsGlobeThread(t))
-            continue;
-        for (const trace::Event& e : t.events)
-            if (e.site->role == trace::Role::LockHold && e.start >= from && e.start < to)
-                (isRunner ? runner : globe).push_back(double(e.duration) / 1e3);
-    }
-    return {cpu / wall, Percentile(runner, 0.5), Percentile(runner, 0.99), Percentile(globe, 0.5),
-            Percentile(globe, 0.99)};
+    LockHolds(trace::Take(), from, to, runner, globe);
+    return {cpu / wall,
+            Percentile(runner, 0.5),
+            Percentile(runner, 0.99),
+            Percentile(globe, 0.5),
+            Percentile(globe, 0.99),
+            runner.size(),
+            globe.size()};
+}
+
+// The lock holds of a standing game of ten globes at the runner's fastest delay, timed as
+// bench/window_bench.py holds times them in the program's own window, so that the two can be
+// set side by side: the same game, the same span of the trace and the same percentiles.
+void StandingHolds(BenchView& view, Recorder& recorder, double seconds) {
+    const StandingFigures game = GameCpu(view, recorder, seconds);
+    std::printf("standing game, %d globes, runner at its fastest, %.0f s: runner step hold median "
+                "%.1f us, p99 %.1f us (%zu steps); globe step hold median %.1f us, p99 %.1f us "
+                "(%zu steps)\n",
+                kGlobes, seconds, game.runnerHoldMedian, game.runnerHoldP99, game.runnerSteps,
+                game.globeHoldMedian, game.globeHoldP99, game.globeSteps);
+    std::fflush(stdout);
 }
 
 // The music thread started again, on the player's device or (withDevice false) silent, as
@@ -554,7 +592,7 @@ void UnderFullLoad(BenchView& view, Recorder& recorder, double prioritySeconds, 
 int main(int argc, char** argv) {
     const BenchArgs args(argc, argv,
                          {"--seconds", "--cpu-seconds", "--stops", "--priority-seconds",
-                          "--busy-per-core", "--trace"});
+                          "--busy-per-core", "--hold-seconds", "--trace"});
     UseOffscreenPlatform();
     // As the program names itself: its MIDI device choice and its sound clients' names.
     SetProgramInfo(SkelvorProgram());
@@ -578,6 +616,7 @@ int main(int argc, char** argv) {
 
     if (!PlayedGames(*view, recorder, args.Number("--seconds", 20), args.Text("--trace")))
         return 1;
+    StandingHolds(*view, recorder, args.Number("--hold-seconds", 60));
     GameStops(*view, recorder, args.Count("--stops", 60));
     std::unique_ptr<CMidiPlayerHolder> music;
     const CpuTurns cpu =

@@ -26,7 +26,8 @@ cost: the floor with the bare window in place of the floor's presenter thread.
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
 runner's and the globes' lock holds (the trace's `draw` events) from then on. The trace keeps a
-thread's newest 32,768 events: the runner's last 40 s.
+thread's newest 32,768 events, the runner's last 40 s: the span starts where every drawing
+thread's steps are still kept. game_bench's standing game line is taken the same way.
 
 sound: the built-in synthesizer on a private PulseAudio server with a null sink. Prints the
 server's CPU and wake-ups while the program's tune plays and while it stands between notes,
@@ -414,15 +415,31 @@ def holds(args):
     need("Xvfb", "xdotool")
     results = []
     for run in range(args.runs):
-        trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
-        game = Game(args.binary, args=["--trace", trace])
-        try:
-            game.begin()
-            time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds - time.monotonic()))
-            if not game.playing():
-                sys.exit("the game ended (the runner met a globe?); run again")
-        finally:
-            game.close()
+        for attempt in range(5):
+            trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
+            game = Game(args.binary, args=["--trace", trace])
+            try:
+                game.begin()
+                # The first globe comes after 5 s, when the runner is still on its way to where
+                # it stands, and may come onto its path (its left edge is nearly the same from one
+                # start to the next); a runner that stands meets none.
+                time.sleep(1.0)
+                stood = game.playing()
+                if stood:
+                    time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds -
+                                   time.monotonic()))
+                    if not game.playing():
+                        sys.exit("the game ended while the runner stood")
+            finally:
+                game.close()
+            if stood:
+                break
+            if os.path.exists(trace):
+                os.unlink(trace)
+            print("run %d: the runner met a globe before it stood; played again" % (run + 1),
+                  flush=True)
+        else:
+            sys.exit("the runner met a globe before it stood in 5 games")
         with open(trace) as f:
             events = json.load(f)["traceEvents"]
         os.unlink(trace)
@@ -433,20 +450,32 @@ def holds(args):
         if len(globe_starts) < GLOBES:
             sys.exit("only %d globes came" % len(globe_starts))
         since = globe_starts[GLOBES - 1]
+        # A ring that no longer holds a thread's oldest events (the runner's, after 40 s) starts
+        # the span at that thread's first step still kept, so that the runner's and the globes'
+        # figures cover the same time; game_bench takes its standing game's holds alike.
+        dropped = {e["tid"] for e in events if e.get("name") == "events dropped"}
+        for tid in dropped & {tid for tid, n in names.items()
+                              if n == "runner" or n.startswith("globe")}:
+            since = max(since, min(e["ts"] for e in events
+                                   if e.get("tid") == tid and e.get("name") == "draw"))
         runner, globe = [], []
         for e in events:
             if e.get("name") == "draw" and e.get("ph") == "X" and e["ts"] >= since:
                 n = names.get(e["tid"], "")
                 (runner if n == "runner" else globe if n.startswith("globe") else []).append(e["dur"])
         results.append((runner, globe))
-
-        def pct(values, p):
-            values = sorted(values)
-            return values[min(len(values) - 1, int(p * len(values)))]
         print("run %d: runner step hold median %.1f us, p99 %.1f us (%d steps); globe step hold "
               "median %.1f us, p99 %.1f us (%d steps)" % (
-                  run + 1, pct(runner, 0.5), pct(runner, 0.99), len(runner), pct(globe, 0.5),
-                  pct(globe, 0.99), len(globe)), flush=True)
+                  run + 1, percentile(runner, 0.5), percentile(runner, 0.99), len(runner),
+                  percentile(globe, 0.5), percentile(globe, 0.99), len(globe)), flush=True)
+
+
+def percentile(values, p):
+    """The nearest rank at fraction p, bench/support/Percentile.h's rule."""
+    values = sorted(values)
+    if not values:
+        return 0.0
+    return values[min(len(values) - 1, int(p * (len(values) - 1) + 0.5))]
 
 
 CYCLE_S = 3.1  # the tune's phrase, from one first note to the next
