@@ -295,10 +295,10 @@ void LockHolds(const trace::Snapshot& snapshot, std::int64_t from, std::int64_t 
     }
 }
 
-// A standing game at the runner's fastest, the main thread in its event loop as in the program:
-// the process's CPU use, and the steps' lock hold times read from the trace.
-StandingFigures GameCpu(BenchView& view, Recorder& recorder, double seconds) {
-    StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+// The standing game started on view, from the runner's fastest delay on for seconds, the main
+// thread in its event loop as in the program: the process's CPU use, and the steps' lock hold
+// times read from the trace. The game is stopped after.
+StandingFigures TimeStandingGame(BenchView& view, Recorder& recorder, double seconds) {
     AwaitFastestRunner(recorder);
     // Traced, as the whole run is: recording adds about 0.2 % (see the trace's figures).
     const auto start = Clock::now();
@@ -320,11 +320,25 @@ StandingFigures GameCpu(BenchView& view, Recorder& recorder, double seconds) {
             globe.size()};
 }
 
+// A standing game with ten globes started at once, at the runner's fastest.
+StandingFigures GameCpu(BenchView& view, Recorder& recorder, double seconds) {
+    StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet, kGlobes);
+    return TimeStandingGame(view, recorder, seconds);
+}
+
 // The lock holds of a standing game of ten globes at the runner's fastest delay, timed as
 // bench/window_bench.py holds times them in the program's own window, so that the two can be
-// set side by side: the same game, the same span of the trace and the same percentiles.
+// set side by side: the same game, the same span of the trace and the same percentiles. In the
+// program the globes come 5 s apart, and their steps fall at different moments of their 50 ms
+// frame; here they come a tenth of a frame apart, which spreads them alike without the wait.
 void StandingHolds(BenchView& view, Recorder& recorder, double seconds) {
-    const StandingFigures game = GameCpu(view, recorder, seconds);
+    StartStandingGame(view, recorder, THREAD_PRIORITY_NORMAL, Idle::AsSet);
+    constexpr double kFrameSeconds = 0.05;
+    for (int i = 0; i < kGlobes; ++i) {
+        RunEventLoop(kFrameSeconds / kGlobes);
+        view.SpawnThread(CSkelvorView::kGlobe, 0, 0);
+    }
+    const StandingFigures game = TimeStandingGame(view, recorder, seconds);
     std::printf("standing game, %d globes, runner at its fastest, %.0f s: runner step hold median "
                 "%.1f us, p99 %.1f us (%zu steps); globe step hold median %.1f us, p99 %.1f us "
                 "(%zu steps)\n",
