@@ -3,10 +3,11 @@
 
 // Plays real games on an off-screen view and prints how the drawing threads keep time: the
 // runner's step period and the globes' frame period against their nominal delays, how long each
-// step holds the drawing lock, the GUI thread's repaints, the stop of a whole game, the process's
-// CPU use against the floor (bench/Floor.h) and with the music on, the runner's step rate at low
-// priorities while every core is busy, how long an idle runner takes to stop then (with the idle
-// level as this process sets it, and forced into the idle class), and the longest stop of a
+// step holds the drawing lock, the GUI thread's repaints, a standing game's lock holds timed as
+// bench/window_bench.py holds times them in the program's window, the stop of a whole game, the
+// process's CPU use against the floor (bench/Floor.h) and with the music on, the runner's step rate
+// at low priorities while every core is busy, how long an idle runner takes to stop then (with the
+// idle level as this process sets it, and forced into the idle class), and the longest stop of a
 // played game, and what the trace costs; the steps are read from the trace. Run it as an
 // ordinary user to see what the levels do without privilege.
 //
