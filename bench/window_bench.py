@@ -50,6 +50,7 @@ import tempfile
 import time
 
 GLOBES = 10
+BEGIN_ATTEMPTS = 5
 FIELD = (800, 700)  # the window's size in logical pixels, the same at every scale
 # The runner reaches its fastest delay (5 ms) after 225 steps from its start (a step of two
 # points diagonally, one delay less every 10 points): 6.3 s, about (451, 451) on the field.
@@ -163,11 +164,24 @@ class Game:
                 self.env.pop(key, None)
             else:
                 self.env[key] = value
-        self.process = subprocess.Popen([binary, *args], env=self.env, stdout=subprocess.DEVNULL,
+        self.command = [binary, *args]
+        self.steering = None
+        self._start()
+
+    def _start(self):
+        self.process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         self.pid = self.process.pid
-        self.steering = None
         self.window = self._wait_for_window()
+
+    def _end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
@@ -193,7 +207,25 @@ class Game:
         self.xdotool("key", "--clearmodifiers", *keys)
 
     def begin(self, globes=GLOBES):
-        """Sets the globe limit, starts a game and stops the runner at its fastest delay."""
+        """Sets the globe limit, starts a game and stops the runner at its fastest delay. The
+        first globe comes while the runner is on its way there, at nearly the same place from one
+        start to the next, and may be on its path: a game that ended so is played again, in a
+        program started anew."""
+        for attempt in range(BEGIN_ATTEMPTS):
+            self._begin_once(globes)
+            if self.playing():
+                break
+            print("the runner met a globe before it stood; played again", file=sys.stderr,
+                  flush=True)
+            self._end()
+            self._start()
+        else:
+            sys.exit("the runner met a globe before it stood in %d games" % BEGIN_ATTEMPTS)
+        if self.moving:
+            self.steering = subprocess.Popen(STEERING, env=self.env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+
+    def _begin_once(self, globes):
         self.xdotool("windowsize", "--sync", self.window, str(FIELD[0] * self.scale),
                      str(FIELD[1] * self.scale))
         self.xdotool("windowfocus", "--sync", self.window)
@@ -208,9 +240,8 @@ class Game:
         self.started = time.monotonic()
         time.sleep(TO_FASTEST_S)
         self.keys("Left", "Up")
-        if self.moving:
-            self.steering = subprocess.Popen(STEERING, env=self.env, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
+        # Long enough for a runner on a globe's place to have met it.
+        time.sleep(0.5)
 
     def playing(self):
         return self.process.poll() is None and not self.caption().startswith("Globes Stop")
@@ -219,13 +250,7 @@ class Game:
         if self.steering:
             self.steering.kill()
             self.steering.wait()
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        self._end()
         self.display.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
@@ -415,31 +440,15 @@ def holds(args):
     need("Xvfb", "xdotool")
     results = []
     for run in range(args.runs):
-        for attempt in range(5):
-            trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
-            game = Game(args.binary, args=["--trace", trace])
-            try:
-                game.begin()
-                # The first globe comes after 5 s, when the runner is still on its way to where
-                # it stands, and may come onto its path (its left edge is nearly the same from one
-                # start to the next); a runner that stands meets none.
-                time.sleep(1.0)
-                stood = game.playing()
-                if stood:
-                    time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds -
-                                   time.monotonic()))
-                    if not game.playing():
-                        sys.exit("the game ended while the runner stood")
-            finally:
-                game.close()
-            if stood:
-                break
-            if os.path.exists(trace):
-                os.unlink(trace)
-            print("run %d: the runner met a globe before it stood; played again" % (run + 1),
-                  flush=True)
-        else:
-            sys.exit("the runner met a globe before it stood in 5 games")
+        trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
+        game = Game(args.binary, args=["--trace", trace])
+        try:
+            game.begin()
+            time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds - time.monotonic()))
+            if not game.playing():
+                sys.exit("the game ended while the runner stood")
+        finally:
+            game.close()
         with open(trace) as f:
             events = json.load(f)["traceEvents"]
         os.unlink(trace)
