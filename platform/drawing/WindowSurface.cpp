@@ -165,8 +165,8 @@ void WindowSurface::MarkChangedFills() {
         for (int y = fill.rect.top(); y <= fill.rect.bottom(); ++y, kept += fill.rect.width()) {
             const QRgb* line = Line(y) + fill.rect.left();
             bool same = true;
-            for (int x = 0; x < fill.rect.width(); ++x)
-                same = same && kept[x] == line[x];
+            for (int x = 0; same && x < fill.rect.width(); ++x)
+                same = kept[x] == line[x];
             if (!same) {
                 MarkChanged(fill.rect);
                 break;
