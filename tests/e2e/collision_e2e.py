@@ -3,8 +3,11 @@
 
 """A collision while the display server is held up: the X server is stopped for a moment just
 as the runner runs into the corner, so that the runner's collision notices queue up behind the
-waiting main thread. The game ends once, with one box, and no game starts by itself."""
+waiting main thread. The game ends once, with one box, and no game starts by itself: the box
+counted while it is open, and every box and every game of the run counted again in the trace
+once the program has ended, when every notice it was sent has been handled."""
 
+import json
 import os
 import re
 import signal
@@ -12,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Session, parse_args, wait_for  # noqa: E402
+from harness import Session, need, parse_args, wait_for  # noqa: E402
 
 ROUNDS = int(os.environ.get("SKELVOR_COLLISION_ROUNDS", "2"))
 HOLD_S = 1.5  # the X server stands still this long: some 30 runner steps
@@ -28,10 +31,22 @@ def alerts(app):
     raise AssertionError("the accessibility tree kept changing")
 
 
+def dot_x(s, wid):
+    """The left edge of the runner's blue dot in the window, or None while none is shown."""
+    shot = os.path.join(s.out_dir, "collision-dot.png")
+    s.run(["import", "-window", wid, shot])
+    box = s.run(["convert", shot, "-fill", "black", "+opaque", "#0000FF", "-format", "%@",
+                 "info:"]).stdout
+    m = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box.strip())
+    return int(m.group(3)) if m and 0 < int(m.group(1)) <= 4 else None
+
+
 def main():
     args = parse_args()
+    need("import", "convert")
     with Session(args.out) as s:
-        with s.start(args.binary) as app:
+        trace = os.path.join(s.home, "collision.json")
+        with s.start(args.binary, "--trace", trace) as app:
             wid = app.window()
             for round_no in range(ROUNDS):
                 app.menu("Start")
@@ -39,9 +54,12 @@ def main():
                 # Down and right for some steps, then back up and left: the runner is in the
                 # corner some steps after the server has stopped.
                 s.run(["xdotool", "windowfocus", "--sync", wid])
-                time.sleep(0.4)
+                start = wait_for(lambda: dot_x(s, wid), what="the runner's dot")
+                turn = wait_for(lambda: (lambda x: x if x and x >= start + 20 else None)(
+                    dot_x(s, wid)), what="the runner some steps on its way")
                 s.run(["xdotool", "key", "Left", "Left", "Up", "Up"])
-                time.sleep(0.05)  # the keys reach the program before the server stops
+                # The server stops once the keys have reached the program: the runner turned.
+                wait_for(lambda: (dot_x(s, wid) or turn) < turn, what="the runner to turn back")
                 os.kill(s.xvfb.pid, signal.SIGSTOP)
                 try:
                     time.sleep(HOLD_S)
@@ -51,17 +69,22 @@ def main():
                 points = int(re.search(r"(\d+)", text).group(1))
                 assert points < 100, "round %d: the runner missed the corner (%d points)" % (
                     round_no, points)
-                # A box that a notice still queued would open comes within moments.
-                time.sleep(0.5)
                 shown = alerts(app)
                 assert len(shown) == 1, "round %d: %d boxes" % (round_no, len(shown))
                 app.press(app.find("push button", "OK", under=box))
                 wait_for(lambda: not alerts(app), what="the box to close")
-                time.sleep(0.3)
                 caption = app.caption(wid)
                 assert re.match("Globes Stop:", caption), "round %d: %r" % (round_no, caption)
                 assert app.find("menu item", "Start")
             app.exit_from_menu()
+        # The notices were all handled before the Exit command that came after them: a box or a
+        # game that one of them opened late is in the trace.
+        with open(trace, encoding="utf-8") as f:
+            events = json.load(f)["traceEvents"]
+        boxes = sum(e["name"] == "message box" for e in events)
+        games = sum(e["name"] == "thread_name" and e["args"]["name"] == "runner" for e in events)
+        assert (boxes, games) == (ROUNDS, ROUNDS), "boxes %d, games %d in %d rounds" % (
+            boxes, games, ROUNDS)
     print("e2e collision: all checks passed")
 
 
