@@ -44,7 +44,7 @@
 #include "threads/CGDIThread.h"
 #include "threads/CRunnerThread.h"
 #include "view/CSkelvorView.h"
-#include "view/ViewTestHook.h"
+#include "tests/viewhook/ViewTestHook.h"
 
 #include <QApplication>
 

@@ -11,7 +11,7 @@ set(failures "")
 # its own is checked on its own.
 set(checks
     "app|*.cpp" "res|*.cpp" "music|*.cpp" "dialogs|*.cpp" "view|*.cpp" "threads|*.cpp"
-    "platform|*/*.cpp" "bench|*.cpp" "bench/support|*.cpp" "tests/dbus|*.cpp"
+    "platform|*/*.cpp" "bench|*.cpp" "bench/support|*.cpp" "tests/dbus|*.cpp" "tests/viewhook|*.cpp"
     "tests|support/*.cpp,*/*_test.cpp,*/*/*_test.cpp,e2e/*_e2e.py")
 foreach(check ${checks})
     string(REPLACE "|" ";" parts "${check}")

@@ -53,7 +53,7 @@ protected:
     void OnKeyDown(UINT ch, UINT repeat, UINT flags);
 
 private:
-    // Tests and benches set and read the game's state through it.
+    // Tests and benches set and read the game's state through it (tests/viewhook).
     friend class ViewTestHook;
 
     // What the drawing threads read and change, through PlayField only.

@@ -6,7 +6,7 @@
 #include "bench/support/RunLoop.h"
 #include "res/Resource.h"
 #include "view/CSkelvorView.h"
-#include "view/ViewTestHook.h"
+#include "tests/viewhook/ViewTestHook.h"
 
 #include <QWidget>
 

@@ -232,7 +232,7 @@ TEST_P(StopRaise, TheLastStepRunsAboveNormal) {
     TestView& view = MakeView(100, 100);
     auto* thread = new LastStepThread(&view, Nice(-5));
     ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
-    view.Hook().Threads().AddTail(thread);
+    view.Hook().AddThread(thread);
     thread->SetThreadPriority(GetParam());
     thread->ResumeThread();
     ASSERT_TRUE(WaitUntil([&] { return thread->m_stepping.load(); }));

@@ -8,7 +8,7 @@
 #include "app/CSkelvorApp.h"
 #include "platform/base/CString.h"
 #include "platform/dialogs/MessageBoxService.h"
-#include "view/ViewTestHook.h"
+#include "tests/viewhook/ViewTestHook.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "tests/support/WaitUntil.h"
 #include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
-#include "view/ViewTestHook.h"
+#include "tests/viewhook/ViewTestHook.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -41,7 +41,7 @@ protected:
         for (const Point p : places) {
             auto* t = new CRunnerThread(m_view, Surface(), p.x, p.y);
             m_roster.push_back(t);
-            m_view->Hook().Threads().AddTail(t);
+            m_view->Hook().AddThread(t);
         }
     }
     Point Place(unsigned seed) {
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         if (m_view)
-            m_view->Hook().Threads().RemoveAll();
+            m_view->Hook().ForgetThreads();
         for (CGDIThread* t : m_roster)
             delete t;
         ViewFixture::TearDown();
@@ -95,7 +95,7 @@ TEST_F(Placement, TakesTheFirstCandidateFarFromEveryThreadInTheRoster) {
 
 TEST_F(Placement, DistanceIsMeasuredFromTheCorners) {
     MakeView(400, 300);
-    m_view->Hook().Threads().RemoveAll();
+    m_view->Hook().ForgetThreads();
     CAnimThread probe(m_view, Surface(), 0, 0);
     AddToRoster({{100, 100}});
     // 54² + 5² = 2941 < 3000, 55² = 3025.

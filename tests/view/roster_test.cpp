@@ -89,7 +89,7 @@ protected:
     // Starts a thread into the view's roster as SpawnThread does.
     static void Start(TestView& view, CGDIThread* thread, int priority) {
         ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
-        view.Hook().Threads().AddTail(thread);
+        view.Hook().AddThread(thread);
         thread->SetThreadPriority(priority);
         thread->ResumeThread();
     }
@@ -136,7 +136,7 @@ TEST_F(Roster, AStopRequestedBeforeTheLoopStartsGivesNoStep) {
     TestView& view = MakeView(100, 100);
     auto* thread = new RecordingThread(&view, 0);
     ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
-    view.Hook().Threads().AddTail(thread);
+    view.Hook().AddThread(thread);
     SetEvent(thread->m_hKillEvent);
     thread->ResumeThread();
     ASSERT_EQ(WaitForSingleObject(thread->m_hDeadEvent, INFINITE), WAIT_OBJECT_0);

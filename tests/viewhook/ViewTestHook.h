@@ -4,7 +4,8 @@
 #pragma once
 // The play field view's state as tests and benches set and read it: the Option dialog's values
 // without the dialog, the runner's direction without the keys, the points, the game's number,
-// the thread roster and the shared surface. The program itself never uses it. Main thread only.
+// the thread roster and the shared surface. No part of the program: the view declares it its
+// friend for the tests and the benches. Main thread only.
 
 #include "platform/base/CObList.h"
 #include "platform/base/CTypedPtrList.h"
@@ -40,7 +41,12 @@ public:
     LPARAM Game() const;
 
     // The live drawing threads in creation order, owned by the view.
-    CTypedPtrList<CObList, CGDIThread*>& Threads();
+    const CTypedPtrList<CObList, CGDIThread*>& Threads() const;
+    // A thread made by the test joins the roster at its end, which owns it from then on, as if
+    // the view had spawned it.
+    void AddThread(CGDIThread* thread);
+    // Empties the roster without stopping anything: for threads the test owns and never started.
+    void ForgetThreads();
     // The shared drawing surface, from the view's creation to its destruction.
     CClientDC* ClientDC() const;
     COLORREF BackgroundColor() const;

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Skelvor developers
 // SPDX-License-Identifier: MIT
 
-#include "view/ViewTestHook.h"
+#include "tests/viewhook/ViewTestHook.h"
 
+#include "threads/CGDIThread.h"
 #include "view/CSkelvorView.h"
 
 int ViewTestHook::RunnerPriority() const {
@@ -55,8 +56,16 @@ LPARAM ViewTestHook::Game() const {
     return m_view.m_lGame;
 }
 
-CTypedPtrList<CObList, CGDIThread*>& ViewTestHook::Threads() {
+const CTypedPtrList<CObList, CGDIThread*>& ViewTestHook::Threads() const {
     return m_view.m_threads;
+}
+
+void ViewTestHook::AddThread(CGDIThread* thread) {
+    m_view.m_threads.AddTail(thread);
+}
+
+void ViewTestHook::ForgetThreads() {
+    m_view.m_threads.RemoveAll();
 }
 
 CClientDC* ViewTestHook::ClientDC() const {
