@@ -7,17 +7,20 @@
 #include "app/CSkelvorDoc.h"
 #include "dialogs/CAboutBox.h"
 #include "platform/shell/CCommandLineInfo.h"
+#include "platform/trace/TraceSession.h"
 #include "platform/windows/CSingleDocTemplate.h"
 #include "res/Resource.h"
 #include "res/SkelvorProgram.h"
 #include "res/SkelvorResources.h"
 #include "threads/DrawLock.h"
 #include "view/CSkelvorView.h"
+#include "view/ThreadStats.h"
 
 const CRuntimeClass CSkelvorApp::runtimeClass{"CSkelvorApp", nullptr, &CWinApp::runtimeClass};
 
 CSkelvorApp::CSkelvorApp() : CWinApp(SkelvorProgram()) {
     AfxSetResourceHandle(&SkelvorResources());
+    TraceSession::SetSummary(&ThreadStats::Text);
 }
 
 const MessageMap* CSkelvorApp::GetMessageMap() const {

@@ -70,8 +70,8 @@ bool WaitForMusicThreads(DWORD timeoutMs) {
 }
 
 UINT MusicThreadProc(void* param) {
-    ThreadName::SetCurrent("music", 100);
-    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount, Sleep);
+    ThreadName::SetCurrent("music", kMusicSortIndex);
+    PlayTune(static_cast<CMidiPlayer*>(param), GetTickCount, PacedSleep);
     ThreadEnded();
     return 0;
 }

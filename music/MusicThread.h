@@ -43,6 +43,9 @@ void StopMusic();
 // Main thread. Waits up to timeoutMs until every music thread has ended; false if one is left.
 bool WaitForMusicThreads(DWORD timeoutMs);
 
+// Where the music thread sorts among the program's threads in the trace and the threads window.
+inline constexpr int kMusicSortIndex = 100;
+
 // The music thread's body, no lock: plays the tune on param, the CMidiPlayer that StartMusic was
 // given, until g_bMusicOn is cleared.
 UINT MusicThreadProc(void* param);

@@ -205,7 +205,7 @@ void CSkelvorView::SpawnThread(ThreadKind kind, int x, int y) {
     m_threads.AddTail(started);
     const int globes = m_threads.GetCount() - (kind == kGlobe ? 1 : 0);
     started->SetThreadName(kind == kGlobe ? "globe " + std::to_string(globes) : "runner",
-                           kind == kGlobe ? 1 + globes : 1);
+                           kRunnerSortIndex + (kind == kGlobe ? globes : 0));
     if (kind == kGlobe)
         trace::Mark(kLiveGlobes, globes);
     started->SetThreadPriority(kind == kGlobe ? m_nGlobePriority : m_nRunnerPriority);

@@ -34,6 +34,9 @@ public:
 
     // The kinds of drawing thread that SpawnThread makes; any other value is a runner too.
     enum ThreadKind : int { kRunner = 1, kGlobe = 2 };
+    // Where the drawing threads sort among the program's threads in the trace: the runner, then
+    // globe n at kRunnerSortIndex + n (the music thread comes after them all).
+    static constexpr int kRunnerSortIndex = 1;
 
     // Main thread: creates one drawing thread of that kind (a globe ignores x and y), gives it
     // its priority and starts it; a thread that cannot be made is left out.

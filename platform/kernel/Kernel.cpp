@@ -6,6 +6,7 @@
 #include "platform/kernel/KernelObject.h"
 #include "platform/trace/Trace.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -43,8 +44,29 @@ BOOL CloseHandle(HANDLE object) {
 
 namespace {
 
-// A thread's paced sleep between its steps.
-constexpr trace::Site kSleep = trace::Span("sleep", "ms");
+// A thread's paced sleep between its steps: the whole of it, with how late the thread ran again
+// after it, and one cut short.
+constexpr trace::Site kSleep{.name = "sleep",
+                             .phase = 'X',
+                             .arg0 = "ms",
+                             .kind0 = trace::ArgKind::Int,
+                             .arg1 = "late_us",
+                             .kind1 = trace::ArgKind::Real,
+                             .role = trace::Role::Sleep};
+constexpr trace::Site kSleepCut = trace::Span("sleep", "ms");
+
+// Any thread, tracing on: the sleep begun at start, as SleepUnlessSignalled shows it.
+void RecordSleep(std::int64_t start, DWORD milliseconds, bool whole) {
+    // One clock reading, as for any span: the end of the sleep is when the thread ran again.
+    const std::int64_t woke = trace::Now();
+    if (start == 0) // begun before tracing was
+        return;
+    if (whole)
+        trace::Record(kSleep, start, woke - start, long(milliseconds),
+                      double(WakeLateness(start, milliseconds, woke)) / 1000.0);
+    else
+        trace::Record(kSleepCut, start, woke - start, long(milliseconds));
+}
 
 // What the calling thread put off until it leaves its critical sections.
 struct PutOff {
@@ -98,8 +120,20 @@ void Sleep(DWORD milliseconds) {
 DWORD SleepUnlessSignalled(HANDLE event, DWORD milliseconds) {
     const std::int64_t start = trace::SpanStart();
     const DWORD result = WaitForSingleObject(event, milliseconds);
-    trace::SpanEnd(kSleep, start, long(milliseconds));
+    if (trace::On())
+        RecordSleep(start, milliseconds, result == WAIT_TIMEOUT);
     return result;
+}
+
+void PacedSleep(DWORD milliseconds) {
+    const std::int64_t start = trace::SpanStart();
+    Sleep(milliseconds);
+    if (trace::On())
+        RecordSleep(start, milliseconds, true);
+}
+
+std::int64_t WakeLateness(std::int64_t start, DWORD milliseconds, std::int64_t woke) {
+    return std::max<std::int64_t>(0, woke - start - std::int64_t(milliseconds) * 1'000'000);
 }
 
 DWORD GetTickCount() {

@@ -7,6 +7,7 @@
 #include "platform/base/WinTypes.h"
 #include "platform/kernel/ThreadSafety.h"
 
+#include <cstdint>
 #include <mutex>
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -44,8 +45,15 @@ void AfterCriticalSections(void (*task)(void*), void* argument);
 void Sleep(DWORD milliseconds);
 // Any thread: a paced sleep that event cuts short once it is signalled, for a thread that
 // sleeps between steps until it is asked to stop. The trace shows it as the thread's "sleep" of
-// that many milliseconds. WAIT_OBJECT_0 where the event ended it, WAIT_TIMEOUT after the whole
-// sleep.
+// that many milliseconds, and, where it ran its whole time, with late_us: how late the thread
+// ran again after the sleep's end as asked (WakeLateness), the wait that a thread's priority
+// changes for a thread that mostly sleeps. WAIT_OBJECT_0 where the event ended it, WAIT_TIMEOUT
+// after the whole sleep.
 DWORD SleepUnlessSignalled(HANDLE event, DWORD milliseconds);
+// Any thread: a paced sleep that nothing cuts short, shown in the trace as SleepUnlessSignalled's.
+void PacedSleep(DWORD milliseconds);
+// The time from the end of a sleep of that many milliseconds begun at start to woke (nanoseconds
+// of the trace's clock, trace::Now), never below 0: how late the sleeping thread ran again.
+std::int64_t WakeLateness(std::int64_t start, DWORD milliseconds, std::int64_t woke);
 // Milliseconds from a monotonic clock as an unsigned 32-bit count that wraps. Any thread.
 DWORD GetTickCount();

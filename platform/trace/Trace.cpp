@@ -68,10 +68,16 @@ public:
         m_written.store(i + 1, std::memory_order_release);
     }
 
-    // Any thread: the events kept, oldest first; dropped gets how many came before them.
-    void CopyTo(std::vector<Event>& events, std::uint64_t& dropped) const {
+    // Any thread: the events kept from the from-th on, oldest first; dropped gets how many of
+    // those from the from-th on were no longer kept. Returns the count written when copied.
+    std::uint64_t CopyTo(std::vector<Event>& events, std::uint64_t& dropped,
+                         std::uint64_t from = 0) const {
         const std::uint64_t end = m_written.load(std::memory_order_acquire);
-        const std::uint64_t begin = end > m_capacity ? end - m_capacity : 0;
+        const std::uint64_t begin = std::max(from, end > m_capacity ? end - m_capacity : 0);
+        if (begin >= end) {
+            dropped = 0;
+            return std::max(from, end);
+        }
         std::vector<Event> copied;
         copied.reserve(std::size_t(end - begin));
         for (std::uint64_t i = begin; i < end; ++i) {
@@ -88,8 +94,9 @@ public:
         const std::uint64_t begun = m_begun.load(std::memory_order_relaxed);
         const std::uint64_t sound = begun > m_capacity ? begun - m_capacity : 0;
         const std::uint64_t first = std::max(begin, std::min(sound, end));
-        dropped = first;
+        dropped = first - from;
         events.insert(events.end(), copied.begin() + std::ptrdiff_t(first - begin), copied.end());
+        return end;
     }
 
     std::uint64_t Written() const { return m_written.load(std::memory_order_acquire); }
@@ -228,7 +235,11 @@ void NameThread(long threadId, const std::string& name, int sortIndex) {
     r.names[threadId] = {name, sortIndex};
 }
 
-Snapshot Take() {
+namespace {
+
+// What Take and Reader::TakeNew copy: each ring's events from taken[ring] on (all kept ones where
+// taken is null), moving taken on.
+Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
     Registry& r = TheRegistry();
     // Only what the registry holds is copied under its mutex: the rings' contents, at their
     // caps some tens of megabytes, are copied without it, so that a thread that starts or is
@@ -241,7 +252,7 @@ Snapshot Take() {
         rings = r.rings;
         names = r.names;
         snapshot.origin = r.origin;
-        snapshot.dropped = r.evicted;
+        snapshot.dropped = taken ? 0 : r.evicted;
         snapshot.eventsPerThread =
             std::bit_ceil(std::max<std::size_t>(r.options.eventsPerThread, 1));
     }
@@ -251,10 +262,16 @@ Snapshot Take() {
         t.threadId = id;
         return t;
     };
+    std::map<const void*, std::uint64_t> kept;
     for (const auto& ring : rings) {
         std::vector<Event> events;
         std::uint64_t dropped = 0;
-        ring->CopyTo(events, dropped);
+        if (taken) {
+            const auto at = taken->find(ring.get());
+            kept[ring.get()] = ring->CopyTo(events, dropped, at == taken->end() ? 0 : at->second);
+        } else {
+            ring->CopyTo(events, dropped);
+        }
         ThreadEvents& own = threadOf(ring->m_threadId);
         own.dropped += dropped;
         snapshot.dropped += dropped;
@@ -268,6 +285,8 @@ Snapshot Take() {
             (target ? threadOf(target) : own).events.push_back(e);
         }
     }
+    if (taken)
+        *taken = std::move(kept); // rings given up are forgotten with them
     for (const auto& [id, name] : names)
         threadOf(id);
     for (auto& [id, t] : threads) {
@@ -275,6 +294,7 @@ Snapshot Take() {
                          [](const Event& a, const Event& b) { return a.start < b.start; });
         if (const auto name = names.find(id); name != names.end()) {
             t.name = name->second.name;
+            t.named = true;
             t.sortIndex = name->second.sortIndex;
         } else {
             t.name = "thread " + std::to_string(id);
@@ -282,6 +302,16 @@ Snapshot Take() {
         snapshot.threads.push_back(std::move(t));
     }
     return snapshot;
+}
+
+} // namespace
+
+Snapshot Take() {
+    return Copy(nullptr);
+}
+
+Snapshot Reader::TakeNew() {
+    return Copy(&m_taken);
 }
 
 } // namespace trace

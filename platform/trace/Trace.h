@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ namespace trace {
 enum class ArgKind : std::uint8_t { None, Int, Real, Text, Thread };
 
 // What the summary makes of an event: the wait for the drawing lock, the span it was held for
-// (one per drawing step), a thread's priority level being set (its text argument), or a level
-// refused (the level asked for, then the level kept, both text).
-enum class Role : std::uint8_t { Plain, LockWait, LockHold, Priority, PriorityRefused };
+// (one per drawing step), a thread's priority level being set (its text argument), a level
+// refused (the level asked for, then the level kept, both text), or a paced sleep that ran its
+// whole time (its second argument how late the thread ran again after it, in microseconds).
+enum class Role : std::uint8_t { Plain, LockWait, LockHold, Priority, PriorityRefused, Sleep };
 
 // One recording point in the code: a static object that names the event and its arguments.
 struct Site {
@@ -149,7 +151,8 @@ void NameThread(long threadId, const std::string& name, int sortIndex);
 // What was recorded, thread by thread, in the order of each thread's events.
 struct ThreadEvents {
     long threadId = 0;
-    std::string name;
+    std::string name; // "thread ID" for a thread that was never named
+    bool named = false;
     int sortIndex = 0;
     std::uint64_t dropped = 0; // this thread's events that were no longer kept
     std::vector<Event> events;
@@ -162,5 +165,18 @@ struct Snapshot {
 };
 // Any thread, tracing on: a copy of what is kept now; threads may go on recording meanwhile.
 Snapshot Take();
+
+// What one reader has already taken of each thread's events, so that it copies only what came
+// since: for a view that follows the threads live, at the cost of the new events alone.
+class Reader {
+public:
+    // Any one thread at a time, tracing on: the events recorded since the last call (all kept
+    // ones at the first), thread by thread as Take gives them; a thread's events that were no
+    // longer kept are counted in its dropped. Threads with nothing new come with no events.
+    Snapshot TakeNew();
+
+private:
+    std::map<const void*, std::uint64_t> m_taken; // per ring, how many of its events
+};
 
 } // namespace trace

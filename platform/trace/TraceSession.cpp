@@ -8,6 +8,7 @@
 #include "platform/trace/TraceStats.h"
 
 #include <memory>
+#include <pthread.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Session {
     bool active = false;
     bool stats = false;
     std::unique_ptr<TraceFileWriter> writer; // none without a file
+    TraceSession::Summary summary = nullptr;
 };
 
 Session& TheSession() {
@@ -31,7 +33,10 @@ void TraceSession::Begin(const std::string& path, bool stats,
     s.active = true;
     s.stats = stats;
     trace::Start();
-    trace::NameThread(trace::CurrentThreadId(), "main", 0);
+    // The name that top, ps and the threads' own tools show: the program's command.
+    char name[16] = "main";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    trace::NameThread(trace::CurrentThreadId(), name, 0);
     trace::AttachThread();
     if (!path.empty())
         s.writer = std::make_unique<TraceFileWriter>(path, std::move(otherData));
@@ -62,13 +67,19 @@ void TraceSession::End(std::FILE* out) {
     const std::shared_ptr<const trace::Snapshot> snapshot =
         s.writer ? s.writer->WriteAndKeep()
                  : std::make_shared<const trace::Snapshot>(trace::Take());
-    const std::string table = trace::StatsTable(*snapshot);
-    std::fputs(table.empty() ? "no drawing thread ran\n" : table.c_str(), out);
+    const std::string table = s.summary ? s.summary(*snapshot) : trace::PlainStatsTable(*snapshot);
+    std::fputs(table.empty() ? "no thread took a lock\n" : table.c_str(), out);
     std::fflush(out);
 }
 
+void TraceSession::SetSummary(Summary summary) {
+    TheSession().summary = summary;
+}
+
 void TraceSession::EndForTesting() {
+    const Summary summary = TheSession().summary;
     TheSession() = Session{};
+    TheSession().summary = summary;
     trace::StopForTesting();
 }
 

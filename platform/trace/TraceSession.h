@@ -10,11 +10,21 @@
 #include <utility>
 #include <vector>
 
+namespace trace {
+struct Snapshot;
+}
+
 class TraceSession {
 public:
-    // Main thread, before the program starts any thread of its own: turns tracing on. path is
-    // the file to write (empty for none); stats asks for the summary at End; otherData goes
-    // into the file as it is.
+    // The summary printed at End: the whole text (a line or so where nothing ran).
+    using Summary = std::string (*)(const trace::Snapshot& snapshot);
+    // Main thread, before End: the summary the program makes of its threads; without one, a
+    // line for every thread that took a lock (trace::PlainStatsTable).
+    static void SetSummary(Summary summary);
+
+    // Main thread, before the program starts any thread of its own: turns tracing on, with the
+    // main thread named as the system names it. path is the file to write (empty for none);
+    // stats asks for the summary at End; otherData goes into the file as it is.
     static void Begin(const std::string& path, bool stats,
                       std::vector<std::pair<std::string, std::string>> otherData = {});
     // Main thread: has the file written again, off this thread, so that a trace survives the

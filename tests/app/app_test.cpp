@@ -308,7 +308,7 @@ TEST(BinaryTrace, ATermSignalWritesTheTraceAndTheSummaryFirst) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray events = QJsonDocument::fromJson(file.readAll())["traceEvents"].toArray();
     const bool named = std::any_of(events.begin(), events.end(), [](const QJsonValue& e) {
-        return e["name"] == "thread_name" && e["args"]["name"] == "main";
+        return e["name"] == "thread_name" && e["args"]["name"] == "skelvor";
     });
     EXPECT_TRUE(named);
 }

@@ -11,12 +11,12 @@
 #include "platform/kernel/ThreadScheduling.h"
 #include "platform/shell/RealtimeKit.h"
 #include "platform/trace/Trace.h"
-#include "platform/trace/TraceStats.h"
 #include "tests/support/ProbeThread.h"
 #include "tests/support/Scheduling.h"
 #include "tests/support/ThreadFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "threads/CRunnerThread.h"
+#include "view/ThreadStats.h"
 
 #include <gtest/gtest.h>
 
@@ -266,11 +266,14 @@ TEST_F(Game, RunsAndEndsWithTheRunnerAtTimeCriticalAndTheGlobesIdle) {
     const auto texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 1u); // the game-over box and nothing else
     // The summary gives the level the runner played at, and says where it was refused.
-    const std::string table = trace::StatsTable(trace::Take());
+    const std::string table = ThreadStats::Text(trace::Take());
     const std::string level = kLevels.front().outcome[m_setup].applied
                                   ? "THREAD_PRIORITY_TIME_CRITICAL "
                                   : "THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL) ";
-    EXPECT_NE(table.find("\nrunner   " + level), std::string::npos) << table;
+    const std::size_t runner = table.find("\nrunner ");
+    ASSERT_NE(runner, std::string::npos) << table;
+    const std::string line = table.substr(runner + 1, table.find('\n', runner + 1) - runner - 1);
+    EXPECT_NE(line.find("  " + level), std::string::npos) << table;
 }
 
 int Cores() {

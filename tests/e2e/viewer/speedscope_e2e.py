@@ -71,7 +71,7 @@ def main():
     # profile": nothing of the kind, nor any other complaint.
     assert not seen["warnings"], "speedscope said:\n" + "\n".join(seen["warnings"][:20])
     profiles = seen["profiles"]
-    for thread in ("main", "runner", "globe 1", "globe 2"):
+    for thread in ("skelvor", "runner", "globe 1", "globe 2"):
         assert any(re.fullmatch(r"skelvor \(pid \d+\), %s \(tid \d+\)" % thread, p)
                    for p in profiles), (thread, profiles)
     print("e2e speedscope: %d profiles, no unbalanced event" % len(profiles))

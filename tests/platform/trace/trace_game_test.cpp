@@ -5,6 +5,7 @@
 // summary at exit, and a trace file that cannot be written.
 
 #include "platform/kernel/CWinThread.h"
+#include "platform/kernel/ThreadName.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceSession.h"
 #include "res/Resource.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -91,8 +93,12 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
         if (e["ph"] != "M")
             on[names[e["tid"].toInteger()]][e["name"].toString()].push_back(e);
     }
-    for (const char* thread : {"main", "runner", "globe 1", "globe 2"})
-        EXPECT_TRUE(on.count(thread)) << thread;
+    // The main thread by the name the system shows for it: the program's.
+    const QString mainThread =
+        QString::fromStdString(ThreadName::SystemName(program_invocation_short_name));
+    for (const QString& thread :
+         {mainThread, QString("runner"), QString("globe 1"), QString("globe 2")})
+        EXPECT_TRUE(on.count(thread)) << thread.toStdString();
     const auto process = std::find_if(events.begin(), events.end(), [](const auto& v) {
         return v.toObject()["name"] == "process_name";
     });
@@ -135,7 +141,7 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
     }
 
     // The main thread: the commands and timers handled, the repaints, the game-over box.
-    auto& main = on["main"];
+    auto& main = on[mainThread];
     ASSERT_GE(main["WM_COMMAND"].size(), 2u);
     EXPECT_EQ(main["WM_COMMAND"][0]["args"].toObject()["id"].toInt(), int(ID_STARTSTOP));
     EXPECT_EQ(main["WM_TIMER"].size(), 2u);
@@ -165,9 +171,14 @@ TEST_F(TraceGame, TheSummaryHasALinePerDrawingThread) {
         table += line;
     std::fclose(out);
     EXPECT_NE(table.find("steps/s"), std::string::npos) << table;
-    EXPECT_NE(table.find("\nrunner   THREAD_PRIORITY_NORMAL  "), std::string::npos) << table;
-    EXPECT_NE(table.find("\nglobe 1  THREAD_PRIORITY_BELOW_NORMAL  "), std::string::npos) << table;
-    EXPECT_NE(table.find("\nglobe 2  THREAD_PRIORITY_BELOW_NORMAL  "), std::string::npos) << table;
+    // Each with its id, its level, its steps and how late its sleeps ended (a figure, not "-").
+    for (const char* thread : {"runner +[0-9]+  THREAD_PRIORITY_NORMAL ",
+                               "globe 1 +[0-9]+  THREAD_PRIORITY_BELOW_NORMAL ",
+                               "globe 2 +[0-9]+  THREAD_PRIORITY_BELOW_NORMAL "})
+        EXPECT_TRUE(std::regex_search(
+            table, std::regex(std::string("\n") + thread + " +[0-9]+ +[0-9.]+ +[0-9.]+ us")))
+            << thread << "\n"
+            << table;
 }
 
 TEST_F(TraceGame, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 // The trace: rings per thread with a cap, a copy that stays sound while threads write, the
-// Trace Event Format writer with awkward text, and the summary table.
+// Trace Event Format writer with awkward text, a reader that follows it, and the summaries.
 
 #include "platform/kernel/PrioritySites.h"
 #include "platform/trace/Trace.h"
@@ -384,77 +384,112 @@ TEST(TraceFile, TakesTheUmasksModeAndAFailedWriteLeavesTheOldFile) {
     std::filesystem::remove_all(dir);
 }
 
-// A thread's steps: hold starts every 10 ms from startMs, the given waits and holds (in
-// microseconds).
-trace::ThreadEvents Steps(const char* name, int sortIndex, const std::vector<int>& waitsUs,
-                          const std::vector<int>& holdsUs, std::int64_t startMs = 0) {
-    trace::ThreadEvents t;
-    t.name = name;
-    t.sortIndex = sortIndex;
-    for (std::size_t i = 0; i < holdsUs.size(); ++i) {
-        const std::int64_t at = startMs * 1'000'000 + std::int64_t(i) * 10'000'000;
-        t.events.push_back({&kWait, at - waitsUs[i] * 1000, waitsUs[i] * 1000, {}, {}});
-        t.events.push_back({&kHold, at, holdsUs[i] * 1000, {}, {}});
+constexpr trace::Site kSleep{.name = "sleep",
+                             .phase = 'X',
+                             .arg0 = "ms",
+                             .kind0 = trace::ArgKind::Int,
+                             .arg1 = "late_us",
+                             .kind1 = trace::ArgKind::Real,
+                             .role = trace::Role::Sleep};
+
+// What a thread's events say of it: the level it was started at whatever came later, its steps,
+// and how late it woke.
+TEST(TraceStats, ASummaryGivesTheLevelStartedAtAndTheWakeUps) {
+    struct Case {
+        const char* name;
+        std::vector<trace::Event> events;
+        std::string level;
+        std::size_t steps;
+    };
+    const trace::Event hold{&kHold, 20'000'000, 5000, {}, {}};
+    const trace::Event later{&kHold, 30'000'000, 7000, {}, {}};
+    const trace::Event lowest{&kPrioritySet, 0, 0, "THREAD_PRIORITY_LOWEST", 1L};
+    const trace::Event raise{&kPrioritySet, 25'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 1L};
+    const trace::Event refused{&kPriorityRefused, 26'000'000, 0, "THREAD_PRIORITY_TIME_CRITICAL",
+                               "THREAD_PRIORITY_NORMAL"};
+    const std::vector<Case> cases{
+        {"raised for its stop", {lowest, hold, raise, later}, "THREAD_PRIORITY_LOWEST", 2},
+        {"first step after the raise", {lowest, raise, later}, "THREAD_PRIORITY_LOWEST", 1},
+        {"never stepped", {lowest, raise}, "THREAD_PRIORITY_LOWEST", 0},
+        // The thread records the refusal as it starts, which the stop's raise may come before.
+        {"refused, told after the raise",
+         {raise, refused},
+         "THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL)",
+         0},
+        {"no level set", {hold}, "-", 1},
+    };
+    for (const Case& c : cases) {
+        trace::ThreadEvents t;
+        t.threadId = 42;
+        t.name = "t";
+        t.events = c.events;
+        const trace::ThreadSummary row = trace::Summarise(t);
+        EXPECT_EQ(row.level, c.level) << c.name;
+        EXPECT_EQ(row.steps, c.steps) << c.name;
+        EXPECT_EQ(row.threadId, 42) << c.name;
+        EXPECT_EQ(row.late50, -1) << c.name; // no sleep, no lateness
     }
-    return t;
+
+    // Lateness by nearest rank over the whole sleeps; a sleep cut short has none.
+    trace::ThreadEvents t;
+    for (const double late : {40.0, 60.0, 50.0, 9000.0})
+        t.events.push_back({&kSleep, 0, 0, 5L, late});
+    t.events.push_back({&kTick, 0, 0, 5L, {}});
+    const trace::ThreadSummary row = trace::Summarise(t);
+    EXPECT_DOUBLE_EQ(row.late50, 60.0);
+    EXPECT_DOUBLE_EQ(row.late99, 9000.0);
+    EXPECT_DOUBLE_EQ(row.lateMax, 9000.0);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(text.substr(at, nl - at));
-    return lines;
+// A reader that follows the trace gets each event once, and learns of the ones the ring no longer
+// kept.
+TEST_F(TraceTest, AReaderTakesOnlyWhatCameSince) {
+    trace::Start({.eventsPerThread = 8});
+    trace::Reader reader;
+    const auto ticks = [](const trace::Snapshot& s) {
+        std::vector<std::int64_t> n;
+        for (const auto& t : s.threads)
+            if (t.threadId == trace::CurrentThreadId())
+                for (const auto& e : t.events)
+                    n.push_back(e.arg0.Int());
+        return n;
+    };
+    trace::Mark(kTick, 1);
+    trace::Mark(kTick, 2);
+    EXPECT_EQ(ticks(reader.TakeNew()), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_TRUE(ticks(reader.TakeNew()).empty());
+    trace::Mark(kTick, 3);
+    EXPECT_EQ(ticks(reader.TakeNew()), (std::vector<std::int64_t>{3}));
+    // Ten more into a ring of eight: the first two of them are gone.
+    for (int i = 4; i < 14; ++i)
+        trace::Mark(kTick, i);
+    const trace::Snapshot s = reader.TakeNew();
+    EXPECT_EQ(ticks(s), (std::vector<std::int64_t>{6, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(s.dropped, 2u);
+    // Take still gives everything kept.
+    EXPECT_EQ(ticks(trace::Take()).size(), 8u);
 }
 
-// Two games, their threads in the snapshot in no useful order: by game, each under its heading,
-// the runner first and then the globes as they were made; each at the level of its first step.
-TEST(TraceStats, OneLinePerDrawingThreadByGame) {
-    trace::ThreadEvents runner = Steps("runner", 1, {1, 2, 3, 4, 100}, {10, 10, 20, 20, 50});
-    // Set to lowest before its first step, raised for the stop before its last one.
-    runner.events.insert(runner.events.begin(),
-                         {&kPrioritySet, -50'000'000, 0, "THREAD_PRIORITY_LOWEST", 1L});
-    runner.events.insert(runner.events.end() - 2,
-                         {&kPrioritySet, 39'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 1L});
-    trace::ThreadEvents globe2 = Steps("globe 2", 3, {0}, {7}, 25);
-    globe2.events.insert(globe2.events.begin(),
-                         {&kPrioritySet, 24'000'000, 0, "THREAD_PRIORITY_IDLE", 3L});
-    // One step at its level, its last after the stop's raise: it played at its level.
-    trace::ThreadEvents again = Steps("runner", 1, {5, 5}, {9, 9}, 1000);
-    again.events.insert(again.events.begin(),
-                        {&kPrioritySet, 999'000'000, 0, "THREAD_PRIORITY_NORMAL", 4L});
-    again.events.insert(again.events.end() - 2,
-                        {&kPrioritySet, 1'005'000'000, 0, "THREAD_PRIORITY_ABOVE_NORMAL", 4L});
-    // Refused before its first step: it kept the level it had.
-    trace::ThreadEvents refused = Steps("globe 1", 2, {0, 0}, {3, 3}, 1500);
-    refused.events.insert(refused.events.begin(),
-                          {&kPriorityRefused, 1'490'000'000, 0, "THREAD_PRIORITY_TIME_CRITICAL",
-                           "THREAD_PRIORITY_NORMAL"});
-    trace::ThreadEvents main;
-    main.name = "main";
-    main.events.push_back({&kTick, 0, 0, 1, 3});
+// A program that tells nothing of its threads: every thread that took a lock, by sort index.
+TEST(TraceStats, ThePlainSummaryListsTheThreadsThatTookALock) {
+    trace::ThreadEvents a, b, idle;
+    a.name = "second";
+    a.sortIndex = 2;
+    a.events = {{&kWait, 0, 1000, {}, {}}, {&kHold, 1000, 2000, {}, {}}};
+    b.name = "first";
+    b.sortIndex = 1;
+    b.events = a.events;
+    idle.name = "idle";
+    idle.events = {{&kTick, 0, 0, 1L, {}}};
     trace::Snapshot s;
-    s.threads = {refused, globe2, main, again, Steps("globe 1", 2, {0}, {7}, 10), runner};
-
-    const std::vector<std::string> lines = Lines(trace::StatsTable(s));
-    ASSERT_EQ(lines.size(), 8u) << trace::StatsTable(s);
-    EXPECT_NE(lines[0].find("steps/s"), std::string::npos);
-    EXPECT_NE(lines[0].find("hold p99"), std::string::npos);
-    // The first game from the runner's first wait to its last hold's end.
-    EXPECT_EQ(lines[1], "game 1, 0.1 s");
-    // 5 steps 10 ms apart: 100 steps per second; median and 99th percentile by nearest rank.
-    const int levelWidth = int(std::strlen("THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL)"));
-    char expected[256];
-    std::snprintf(expected, sizeof expected,
-                  "runner   %-*s  %7d  %8.1f  %7.1f us  %7.1f us  %7.1f us  %7.1f us", levelWidth,
-                  "THREAD_PRIORITY_LOWEST", 5, 100.0, 3.0, 100.0, 20.0, 50.0);
-    EXPECT_EQ(lines[2], expected);
-    EXPECT_EQ(lines[3].rfind("globe 1  -  ", 0), 0u) << lines[3];
-    EXPECT_EQ(lines[4].rfind("globe 2  THREAD_PRIORITY_IDLE  ", 0), 0u) << lines[4];
-    EXPECT_EQ(lines[5], "game 2, 0.5 s");
-    EXPECT_EQ(lines[6].rfind("runner   THREAD_PRIORITY_NORMAL  ", 0), 0u) << lines[6];
-    EXPECT_EQ(lines[7].rfind("globe 1  THREAD_PRIORITY_TIME_CRITICAL (refused: NORMAL)  ", 0), 0u)
-        << lines[7];
-    EXPECT_TRUE(trace::StatsTable(trace::Snapshot{}).empty());
+    s.threads = {a, idle, b};
+    const std::string text = trace::PlainStatsTable(s);
+    EXPECT_EQ(text.rfind("thread  "), 0u) << text;
+    const auto first = text.find("\nfirst "), second = text.find("\nsecond ");
+    EXPECT_LT(first, second) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find("idle"), std::string::npos) << text;
+    EXPECT_TRUE(trace::PlainStatsTable(trace::Snapshot{}).empty());
 }
 
 } // namespace
