@@ -23,7 +23,8 @@
 
 namespace {
 
-MessageBoxHook g_hook; // set on the main thread before workers exist
+MessageBoxHook g_hook;                      // set on the main thread before workers exist
+std::vector<CString>* g_diverted = nullptr; // main thread only
 
 // A title bar holds the window's icon and its buttons beside the title; this is room for them
 // with the window managers' usual sizes (the Wayland decoration's three buttons take 72).
@@ -83,6 +84,10 @@ int ShowBox(const MessageBoxRequest& request) {
 // Main thread: the box, in the trace for as long as it was open.
 int ShowOnMainThread(const MessageBoxRequest& request) {
     static constexpr trace::Site kBox = trace::Span("message box", "from_worker");
+    if (g_diverted && !request.fromWorker) {
+        g_diverted->push_back(request.text);
+        return IDOK;
+    }
     const std::int64_t start = trace::SpanStart();
     const int answer = ShowBox(request);
     trace::SpanEnd(kBox, start, request.fromWorker ? 1 : 0);
@@ -93,6 +98,12 @@ int ShowOnMainThread(const MessageBoxRequest& request) {
 
 void SetMessageBoxHook(MessageBoxHook hook) {
     g_hook = std::move(hook);
+}
+
+std::vector<CString>* DivertMainThreadBoxes(std::vector<CString>* into) {
+    std::vector<CString>* const before = g_diverted;
+    g_diverted = into;
+    return before;
 }
 
 int ShowMessageBox(MessageBoxRequest request) {

@@ -9,6 +9,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <functional>
+#include <vector>
 
 class CWnd;
 
@@ -29,3 +30,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Any thread, no lock held that the main thread may need: shows the box on the main thread and
 // returns the button that closed it (IDOK, IDCANCEL).
 int ShowMessageBox(MessageBoxRequest request);
+
+// Main thread. From now on the boxes asked for on the main thread are not shown: their texts go
+// into *into and they answer IDOK, until this is called again (nullptr: they are shown again).
+// Boxes of workers are shown as ever. Returns the diversion that was in force.
+std::vector<CString>* DivertMainThreadBoxes(std::vector<CString>* into);

@@ -37,9 +37,34 @@ constexpr int kClientTimeoutMs = 5000;
 constexpr int kRetryMs = 10;
 constexpr char kOpened = 'A';
 constexpr char kNotOpened = 'N';
+constexpr char kBusy = 'B';
 
 std::string Reason(int error) {
     return std::strerror(error);
+}
+
+// What keeps folder from being a place of the user's own that others cannot reach, looked at
+// once opened, so that nothing can be swapped in between: "" when nothing does. exactMode asks
+// for mode 0700 itself, not only no access for others.
+std::string PrivateFolderProblem(const std::string& folder, bool exactMode) {
+    std::string problem;
+    const int fd =
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0)
+        problem = errno == ELOOP || errno == ENOTDIR ? "not a folder" : Reason(errno);
+    else if (::fstat(fd, &info) != 0)
+        problem = Reason(errno);
+    else if (!S_ISDIR(info.st_mode))
+        problem = "not a folder";
+    else if (info.st_uid != getuid())
+        problem = "owned by another user";
+    else if (exactMode ? (info.st_mode & 07777) != 0700 : (info.st_mode & 077) != 0)
+        problem = "others may reach it (mode " +
+                  QString::number(info.st_mode & 07777, 8).toStdString() + ")";
+    if (fd >= 0)
+        ::close(fd);
+    return problem;
 }
 
 // The folder of the user's own in the shared temporary folder, made if missing: "" with a
@@ -50,27 +75,10 @@ std::string PrivateTemporaryFolder() {
                                GetProgramInfo().command.str() + "-runtime-" +
                                std::to_string(getuid());
     std::string problem;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         problem = Reason(errno);
-    } else {
-        // Looked at once opened, so that nothing can be swapped in between.
-        const int fd =
-            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat info {};
-        if (fd < 0)
-            problem = errno == ELOOP || errno == ENOTDIR ? "not a folder" : Reason(errno);
-        else if (::fstat(fd, &info) != 0)
-            problem = Reason(errno);
-        else if (!S_ISDIR(info.st_mode))
-            problem = "not a folder";
-        else if (info.st_uid != getuid())
-            problem = "owned by another user";
-        else if ((info.st_mode & 07777) != 0700)
-            problem = "others may reach it (mode " +
-                      QString::number(info.st_mode & 07777, 8).toStdString() + ")";
-        if (fd >= 0)
-            ::close(fd);
-    }
+    else
+        problem = PrivateFolderProblem(folder, true);
     if (problem.empty())
         return folder;
     WarnOnStderr(QStringLiteral("%1 is not a folder of this user's own with mode 0700 (%2); "
@@ -79,11 +87,24 @@ std::string PrivateTemporaryFolder() {
     return {};
 }
 
-// Where the socket lives: $XDG_RUNTIME_DIR, which is the user's alone, else a folder of the
-// user's own in the temporary folder. "" when there is no such place.
+// Where the socket lives: $XDG_RUNTIME_DIR when it is a folder of the user's own that others
+// cannot reach, else a folder of the user's own in the temporary folder. "" when there is no
+// such place.
 std::string DefaultSocketPath() {
     std::string folder = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
-    if (folder.empty() || folder[0] != '/')
+    if (!folder.empty() && folder[0] == '/') {
+        if (const std::string problem = PrivateFolderProblem(folder, false); !problem.empty()) {
+            WarnOnStderr(QStringLiteral("XDG_RUNTIME_DIR %1 is not a folder of this user's own "
+                                        "that others cannot reach (%2); using a folder in %3 "
+                                        "instead")
+                             .arg(QString::fromStdString(folder), QString::fromStdString(problem),
+                                  QDir::tempPath()));
+            folder.clear();
+        }
+    } else {
+        folder.clear();
+    }
+    if (folder.empty())
         folder = PrivateTemporaryFolder();
     if (folder.empty())
         return {};
@@ -131,6 +152,13 @@ bool PeerIsUser(qintptr descriptor, uid_t uid) {
            length == sizeof credentials && credentials.uid == uid;
 }
 
+// Main thread: the answer to a peer, which ends its connection.
+void Answer(QLocalSocket* client, char byte) {
+    client->write(&byte, 1);
+    client->flush();
+    client->disconnectFromServer();
+}
+
 } // namespace
 
 ShellOpenChannel::ShellOpenChannel() : ShellOpenChannel(DefaultSocketPath(), getuid()) {}
@@ -161,13 +189,20 @@ bool ShellOpenChannel::Claim() {
         ::close(fd);
         fd = -1;
         error = EINVAL;
+    } else if (fd >= 0 && info.st_uid != getuid()) {
+        // Another user's lock says nothing of this user's instances, and its holder would keep
+        // every start waiting.
+        ::close(fd);
+        fd = -1;
+        error = EPERM;
     }
     if (fd < 0) {
         WarnOnStderr(QStringLiteral("cannot lock %1: %2; serving anyway")
                          .arg(QString::fromStdString(lockPath),
                               error == EINVAL || error == ELOOP
                                   ? QStringLiteral("not a regular file")
-                                  : QString::fromLocal8Bit(std::strerror(error))));
+                              : error == EPERM ? QStringLiteral("owned by another user")
+                                               : QString::fromLocal8Bit(std::strerror(error))));
         m_claimed = true;
         return true;
     }
@@ -183,6 +218,13 @@ bool ShellOpenChannel::Claim() {
 
 ShellOpenChannel::HandOver ShellOpenChannel::SendToRunningInstance(const CString& path,
                                                                    int timeoutMs) const {
+    bool foreign = false;
+    return Send(path, timeoutMs, foreign);
+}
+
+ShellOpenChannel::HandOver ShellOpenChannel::Send(const CString& path, int timeoutMs,
+                                                  bool& foreign) const {
+    foreign = false;
     if (std::size_t(path.GetLength()) > kMaxPathBytes || m_socketPath.IsEmpty())
         return HandOver::NoInstance;
     const QDeadlineTimer deadline(timeoutMs);
@@ -191,6 +233,7 @@ ShellOpenChannel::HandOver ShellOpenChannel::SendToRunningInstance(const CString
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return HandOver::NoInstance;
     if (!PeerIsUser(socket.socketDescriptor(), m_trustedUid)) {
+        foreign = true;
         WarnOnStderr(QStringLiteral("%1 belongs to another user; not handing the file over")
                          .arg(QString::fromStdString(m_socketPath.str())));
         return HandOver::NoInstance;
@@ -212,6 +255,7 @@ ShellOpenChannel::HandOver ShellOpenChannel::SendToRunningInstance(const CString
         return HandOver::NoAnswer;
     return answer == kOpened      ? HandOver::Opened
            : answer == kNotOpened ? HandOver::NotOpened
+           : answer == kBusy      ? HandOver::Busy
                                   : HandOver::NoAnswer;
 }
 
@@ -220,8 +264,12 @@ ShellOpenChannel::HandOver ShellOpenChannel::ClaimOrHandOver(const CString& path
     for (;;) {
         if (Claim())
             return HandOver::NoInstance;
-        // The holder may still be starting: until it listens, nobody answers.
-        const HandOver result = SendToRunningInstance(path, int(deadline.remainingTime()));
+        // The holder may still be starting: until it listens, nobody answers. Another user's
+        // socket is no holder of this user's to wait for.
+        bool foreign = false;
+        const HandOver result = Send(path, int(deadline.remainingTime()), foreign);
+        if (foreign)
+            return HandOver::NoInstance;
         if (result != HandOver::NoInstance || deadline.hasExpired())
             return result == HandOver::NoInstance ? HandOver::NoAnswer : result;
         QThread::msleep(kRetryMs);
@@ -262,8 +310,9 @@ bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
         return false;
     }
 
+    m_onOpen = std::move(onOpen);
     QLocalServer* const raw = server.get();
-    QObject::connect(raw, &QLocalServer::newConnection, raw, [this, raw, onOpen] {
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [this, raw] {
         while (QLocalSocket* const client = raw->nextPendingConnection()) {
             QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
             if (!PeerIsUser(client->socketDescriptor(), m_trustedUid)) {
@@ -271,6 +320,13 @@ bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
                 client->deleteLater();
                 continue;
             }
+            // Beyond the limit a peer gets its answer at once, and costs nothing that lasts.
+            if (m_pending >= kMaxPending) {
+                Answer(client, kBusy);
+                continue;
+            }
+            ++m_pending;
+            QObject::connect(client, &QObject::destroyed, raw, [this] { --m_pending; });
             auto* timeout = new QTimer(client);
             timeout->setSingleShot(true);
             QObject::connect(timeout, &QTimer::timeout, client, [client] {
@@ -280,7 +336,7 @@ bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
             timeout->start(kClientTimeoutMs);
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(
-                client, &QLocalSocket::readyRead, client, [raw, client, timeout, buffer, onOpen] {
+                client, &QLocalSocket::readyRead, client, [this, raw, client, timeout, buffer] {
                     buffer->append(client->readAll());
                     if (buffer->size() < 4)
                         return;
@@ -294,20 +350,31 @@ bool ShellOpenChannel::Listen(std::function<bool(const CString&)> onOpen) {
                         return;
                     const CString path(std::string(buffer->constData() + 4, length));
                     buffer->clear();
-                    // The open may take its time (an error box waits for the user).
+                    // The open may take its time (a box may wait for the user).
                     timeout->stop();
+                    m_requests.push_back({path, [client = QPointer(client)](char byte) {
+                                              if (client)
+                                                  Answer(client, byte);
+                                          }});
                     // Later, from the event loop: the callback may run a modal loop of its own.
-                    QTimer::singleShot(0, raw, [onOpen, path, client = QPointer(client)] {
-                        const char answer = onOpen(path) ? kOpened : kNotOpened;
-                        if (!client)
-                            return;
-                        client->write(&answer, 1);
-                        client->flush();
-                        client->disconnectFromServer();
-                    });
+                    QTimer::singleShot(0, raw, [this] { Serve(); });
                 });
         }
     });
     m_server = std::move(server);
     return true;
+}
+
+void ShellOpenChannel::Serve() {
+    // A callback that runs an event loop of its own does not see the next request from within
+    // it: that one waits until it has returned.
+    if (m_serving)
+        return;
+    m_serving = true;
+    while (!m_requests.empty()) {
+        const Request request = std::move(m_requests.front());
+        m_requests.pop_front();
+        request.answer(m_onOpen(request.path) ? kOpened : kNotOpened);
+    }
+    m_serving = false;
 }

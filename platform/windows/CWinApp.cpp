@@ -6,6 +6,7 @@
 #include "platform/base/ProgramInfo.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/dialogs/GatheredErrorBox.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/MainThreadQueue.h"
 #include "platform/shell/CCommandLineInfo.h"
@@ -151,6 +152,9 @@ class CWinApp::Shell {
 public:
     std::unique_ptr<ProfileSettings> m_profile;
     std::unique_ptr<CRecentFileList> m_recent;
+    // The error boxes of files that other starts hand over, one at a time; it outlives the
+    // channel, whose callback uses it.
+    std::unique_ptr<GatheredErrorBox> m_handOverErrors;
     std::unique_ptr<ShellOpenChannel> m_channel;
 };
 
@@ -289,6 +293,11 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
             case ShellOpenChannel::HandOver::NotOpened:
                 m_nExitCode = 1;
                 return FALSE;
+            case ShellOpenChannel::HandOver::Busy:
+                std::fprintf(stderr, "%s: the running instance is busy; %s was not opened\n",
+                             GetProgramInfo().command.c_str(), info.m_strFileName.c_str());
+                m_nExitCode = 1;
+                return FALSE;
             case ShellOpenChannel::HandOver::NoAnswer:
                 std::fprintf(stderr,
                              "%s: the running instance did not answer; %s may not be open\n",
@@ -311,9 +320,12 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
         m_nExitCode = info.PrintInformation(stdout, stderr);
         return FALSE;
     }
-    if (m_shell->m_channel)
+    if (m_shell->m_channel) {
+        m_shell->m_handOverErrors = std::make_unique<GatheredErrorBox>();
         m_shell->m_channel->Listen([this](const CString& path) {
-            if (!OpenDocumentFile(path))
+            // Any process of the user may hand files over, as many as it likes: their error
+            // boxes come one at a time, and the peer's answer does not wait for the box.
+            if (!m_shell->m_handOverErrors->Run([&] { return OpenDocumentFile(path) != nullptr; }))
                 return false;
             if (m_pMainWnd && m_pMainWnd->Widget()) {
                 m_pMainWnd->Widget()->raise();
@@ -321,6 +333,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
             }
             return true;
         });
+    }
     return TRUE;
 }
 

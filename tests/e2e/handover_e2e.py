@@ -1,12 +1,15 @@
 # SPDX-FileCopyrightText: 2026 The Skelvor developers
 # SPDX-License-Identifier: MIT
 
-"""Files handed from a start to the instance that runs: a file that cannot be opened, several
-starts at the same moment, and a frame window destroyed by another client of the X server."""
+"""Files handed from a start to the instance that runs: a file that cannot be opened, a flood of
+hand-overs that fail, several starts at the same moment, and a frame window destroyed by another
+client of the X server."""
 
 import os
 import re
 import signal
+import socket
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -62,6 +65,75 @@ def simultaneous_starts(s, binary, round_no):
             "round %d: %s" % (round_no, err)
 
 
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^VmRSS:\s+(\d+)", f.read(), re.M).group(1))
+
+
+def flood(path, count, at_once=100):
+    """Hands count paths that do not exist to the socket at path, as any process of the user
+    could, at_once connections open at a time; the answers, by kind."""
+    answers = {}
+    open_peers = []
+
+    def finish(peer):
+        # The answer does not wait for a box, which waits for its user.
+        peer.settimeout(20)
+        try:
+            answer = peer.recv(1)
+        except socket.timeout:
+            raise AssertionError("no answer within 20 s (%r so far)" % answers)
+        answers[answer] = answers.get(answer, 0) + 1
+        peer.close()
+    for i in range(count):
+        peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        peer.connect(path)
+        name = ("/nowhere/missing-%d.skv" % i).encode()
+        peer.sendall(struct.pack(">I", len(name)) + name)
+        open_peers.append(peer)
+        if len(open_peers) >= at_once:
+            finish(open_peers.pop(0))
+    for peer in open_peers:
+        finish(peer)
+    return answers
+
+
+def alerts(app):
+    return [n for n in app.nodes() if n.get_role_name() == "alert"]
+
+
+def flooded(s, binary):
+    """3,000 hand-overs of files that do not exist, faster than anyone reads a box: one box is
+    open, the memory stays where it was, and a good file handed over after them opens."""
+    with s.start(binary) as app:
+        app.window()
+        sock = os.path.join(s.env["XDG_RUNTIME_DIR"], "skelvor-%d" % os.getuid())
+        wait_for(lambda: os.path.exists(sock), what="the hand-over socket")
+        # One failure first, so that its box is there before the flood is measured.
+        flood(sock, 1)
+        box = app.find("alert", "Skelvor")
+        before = rss_kb(app.process.pid)
+        answers = flood(sock, 3000)
+        assert set(answers) <= {b"N", b"B"} and answers.get(b"N", 0) > 0, answers
+        # Whatever was still on its way in has arrived.
+        wait_for(lambda: app.process.poll() is None and len(alerts(app)) >= 1, what="the box")
+        after = rss_kb(app.process.pid)
+        assert after <= before * 1.1, "RSS went from %d to %d kB" % (before, after)
+        assert len(alerts(app)) == 1, "%d boxes" % len(alerts(app))
+        good = os.path.join(s.home, "good.skv")
+        open(good, "w").close()
+        with s.start(binary, good) as second:
+            assert second.wait_exit(30) == 0, second.stderr()
+        wait_for(lambda: good in recent_files(s), what="the good file in the recent list")
+        # Closing the box shows the next, which gathers the failures that came meanwhile.
+        app.dismiss(box)
+        second_box, text = app.message_box("Skelvor")
+        assert "を開けませんでした。" in text, text
+        app.dismiss(second_box)
+        assert alerts(app) == [], "a third box"
+        print("flood: answers %r, RSS %d -> %d kB" % (answers, before, after))
+
+
 def main():
     args = parse_args()
     with Session(args.out) as s:
@@ -74,6 +146,8 @@ def main():
                 assert second.refused_file(missing) != 0
             assert "alert" not in [n.get_role_name() for n in first.nodes()], \
                 "the running instance shows a box"
+
+        flooded(s, args.binary)
 
         for round_no in range(ROUNDS):
             simultaneous_starts(s, args.binary, round_no)

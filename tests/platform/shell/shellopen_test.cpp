@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -53,6 +54,39 @@ public:
 private:
     int m_fd;
     mutable int m_seen = 0;
+};
+
+// A peer that hands one path over as a program of its own might, straight on the socket.
+class RawPeer {
+public:
+    RawPeer(const std::string& socketPath, const std::string& path)
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::string message(4, '\0');
+        const auto length = std::uint32_t(path.size());
+        for (int i = 0; i < 4; ++i)
+            message[std::size_t(i)] = char(length >> (24 - 8 * i));
+        message += path;
+        EXPECT_EQ(::write(m_fd, message.data(), message.size()), ssize_t(message.size()));
+    }
+    ~RawPeer() { ::close(m_fd); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    // The answer byte once it has come, else 0.
+    char Answer() {
+        if (m_answer == 0)
+            if (::recv(m_fd, &m_answer, 1, MSG_DONTWAIT) != 1)
+                m_answer = 0;
+        return m_answer;
+    }
+
+private:
+    int m_fd;
+    char m_answer = 0;
 };
 
 class ShellOpenTest : public ::testing::Test {
@@ -206,6 +240,45 @@ TEST_F(ShellOpenTest, OneClaimAtATimeAndAStartWaitsForItsHolderToListen) {
     first.reset();
     EXPECT_TRUE(second.Claim());
     EXPECT_EQ(second.ClaimOrHandOver("/b.skv", kDeadlineMs), HandOver::NoInstance);
+}
+
+// Hand-overs come as fast as peers like: the callback never runs from within itself (an error
+// box of its own waits for the user meanwhile), and beyond the limit a peer is answered at once.
+TEST_F(ShellOpenTest, HandOversAreServedOneAtATimeAndBeyondTheLimitAnsweredBusy) {
+    ShellOpenChannel server(SocketPath(), getuid());
+    const ShellOpenChannel client(SocketPath(), getuid());
+    std::future<HandOver> late;
+    int depth = 0;
+    int deepest = 0;
+    ASSERT_TRUE(server.Listen([&](const CString& path) {
+        m_opened.push_back(path.str());
+        deepest = std::max(deepest, ++depth);
+        // The first open waits, events running, until the late start has its answer.
+        if (m_opened.size() == 1)
+            WaitUntil([&] {
+                return late.valid() &&
+                       late.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        --depth;
+        return true;
+    }));
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < ShellOpenChannel::kMaxPending; ++i)
+        peers.push_back(std::make_unique<RawPeer>(SocketPath(), "/f" + std::to_string(i)));
+    late = std::async(std::launch::async,
+                      [&client] { return client.SendToRunningInstance("/late.skv", kDeadlineMs); });
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(peers.begin(), peers.end(), [](auto& p) { return p->Answer() != 0; });
+    }));
+    EXPECT_EQ(late.get(), HandOver::Busy);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(int(m_opened.size()), ShellOpenChannel::kMaxPending);
+    EXPECT_EQ(std::count(m_opened.begin(), m_opened.end(), "/late.skv"), 0);
+    for (auto& peer : peers)
+        EXPECT_EQ(peer->Answer(), 'A');
+    // Once served, the channel takes hand-overs again.
+    EXPECT_EQ(SendWhileServing(client, "/after.skv", ShellOpenChannel::kMaxPending + 1),
+              HandOver::Opened);
 }
 
 // Each side trusts one user only; a peer of any other user gets nothing.
