@@ -8,32 +8,63 @@
 #include "platform/kernel/CpuList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
 // The options that Qt's application object and its X11 platform plugin take out of argv.
 // Qt takes a value only as the next argument (except for -style and -stylesheet), so "=VALUE"
-// is split off for it. The X11-only ones are left alone by the other platforms.
+// is split off for it. The X11-only ones are left alone by the other platforms. Qt reads the
+// file that some of them name whole, whatever it is.
 struct ToolkitOption {
     const char* name;
     bool takesValue;
+    bool namesFile = false;
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"-platform", true},      {"-platformpluginpath", true},
-    {"-platformtheme", true}, {"-plugin", true},
-    {"-display", true},       {"-qwindowgeometry", true},
-    {"-geometry", true},      {"-qwindowtitle", true},
-    {"-title", true},         {"-qwindowicon", true},
-    {"-icon", true},          {"-name", true},
-    {"-visual", true},        {"-style", true},
-    {"-stylesheet", true},    {"-session", true},
-    {"-reverse", false},      {"-widgetcount", false},
-    {"-nograb", false},       {"-dograb", false},
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-display", true},
+    {"-qwindowgeometry", true},
+    {"-geometry", true},
+    {"-qwindowtitle", true},
+    {"-title", true},
+    {"-qwindowicon", true, true},
+    {"-icon", true, true},
+    {"-name", true},
+    {"-visual", true},
+    {"-style", true},
+    {"-stylesheet", true, true},
+    {"-session", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
 };
+
+// What keeps the file a toolkit option names from being read: "" when it is a regular file of
+// at most kMaxToolkitFileBytes. Looked at without opening it, as a pipe or device would wait or
+// never end.
+std::string ToolkitFileProblem(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return "'" + path + "': " + std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "'" + path + "' is not a regular file";
+    if (info.st_size > CCommandLineInfo::kMaxToolkitFileBytes)
+        return "'" + path + "' is larger than " +
+               std::to_string(CCommandLineInfo::kMaxToolkitFileBytes >> 20) + " MiB";
+    return {};
+}
 
 // The path made absolute against the working folder, with "." steps left out; ".." stays, since
 // it means something else behind a symbolic link.
@@ -164,13 +195,20 @@ bool CCommandLineInfo::TakeToolkitOption(const std::vector<CString>& arguments, 
                 return true;
             }
             m_toolkitArguments.push_back(arguments[++i]);
-            return true;
-        }
-        if (option.takesValue && bare.compare(0, name.size() + 1, name + "=") == 0) {
+        } else if (option.takesValue && bare.compare(0, name.size() + 1, name + "=") == 0) {
             m_toolkitArguments.emplace_back(name);
             m_toolkitArguments.emplace_back(bare.substr(name.size() + 1));
-            return true;
+        } else {
+            continue;
         }
+        if (option.namesFile) {
+            if (const std::string problem = ToolkitFileProblem(m_toolkitArguments.back().str());
+                !problem.empty()) {
+                m_nShellCommand = AppUsageError;
+                m_strError = "option '" + name + "': " + problem;
+            }
+        }
+        return true;
     }
     return false;
 }

@@ -9,7 +9,8 @@
 //
 // The toolkit's own options (-platform NAME, -display DISPLAY, -style STYLE, ...; see
 // ToolkitOptionNames) may stand anywhere before "--", each value after a space or an "=". They
-// are set apart for the toolkit, which gets them in the form it takes.
+// are set apart for the toolkit, which gets them in the form it takes. A file that one of them
+// names (-stylesheet, -qwindowicon) must be a regular file of at most kMaxToolkitFileBytes.
 
 #include "platform/base/CString.h"
 
@@ -75,6 +76,7 @@ public:
     std::vector<CString> m_toolkitArguments;
 
     static constexpr int kMaxLoad = 256;
+    static constexpr long long kMaxToolkitFileBytes = 4LL << 20;
 
 private:
     // Main thread, from Parse. Takes the toolkit option at arguments[i] (and its value, moving i

@@ -32,6 +32,11 @@ ANSWERS = [
     (["--cpus", "1023"], 2, "",
      "skelvor: option '--cpus': CPU 1023 is not available to this process\n" + TRY_HELP),
     (["a.skv", "b.skv"], 2, "", "skelvor: more than one file named: 'b.skv'\n" + TRY_HELP),
+    # Qt would read these whole, for ever or into its memory.
+    (["-stylesheet", "/dev/zero"], 2, "",
+     "skelvor: option '-stylesheet': '/dev/zero' is not a regular file\n" + TRY_HELP),
+    (["-platform=offscreen", "-qwindowicon=/"], 2, "",
+     "skelvor: option '-qwindowicon': '/' is not a regular file\n" + TRY_HELP),
 ]
 
 # What the music's output says when it cannot open, here where nothing plays.

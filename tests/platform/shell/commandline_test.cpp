@@ -135,6 +135,55 @@ TEST(CommandLineToolkitTest, OptionsAreSetApartInTheFormTheToolkitTakes) {
     EXPECT_EQ(info.ToolkitValue("-display").str(), "");
 }
 
+// Qt reads the file a toolkit option names whole: only a regular file of a sane size gets to it,
+// anything else (a device that never ends, a pipe, a folder, nothing) is a usage error.
+TEST(CommandLineToolkitTest, AFileThatAnOptionNamesIsARegularFileOfASaneSize) {
+    const TempHome home;
+    const std::string sheet = home.Path() + "/sheet.qss";
+    std::ofstream(sheet) << "QWidget { color: red }";
+    const std::string big = home.Path() + "/big.qss";
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, CCommandLineInfo::kMaxToolkitFileBytes + 1);
+    const std::string pipe = home.Path() + "/pipe.qss";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = home.Path() + "/missing.png";
+    const ToolkitCase cases[] = {
+        {{"-stylesheet", sheet}, {"-stylesheet", sheet}, Command::FileNew, ""},
+        {{"-qwindowicon=" + sheet}, {"-qwindowicon", sheet}, Command::FileNew, ""},
+        {{"-stylesheet", "/dev/zero"},
+         {"-stylesheet", "/dev/zero"},
+         Command::AppUsageError,
+         "option '-stylesheet': '/dev/zero' is not a regular file"},
+        {{"--stylesheet=" + pipe},
+         {"-stylesheet", pipe},
+         Command::AppUsageError,
+         "option '-stylesheet': '' is not a regular file"},
+        {{"-stylesheet", big},
+         {"-stylesheet", big},
+         Command::AppUsageError,
+         "option '-stylesheet': '' is larger than 4 MiB"},
+        {{"-icon", home.Path()},
+         {"-icon", home.Path()},
+         Command::AppUsageError,
+         "option '-icon': '' is not a regular file"},
+        {{"-qwindowicon", missing},
+         {"-qwindowicon", missing},
+         Command::AppUsageError,
+         "option '-qwindowicon': '': No such file or directory"},
+    };
+    for (const ToolkitCase& c : cases) {
+        CCommandLineInfo info;
+        info.Parse(c.arguments);
+        const std::string named = c.toolkit.back().str();
+        std::string error = c.error;
+        if (const auto quotes = error.find("''"); quotes != std::string::npos)
+            error.insert(quotes + 1, named);
+        EXPECT_EQ(info.m_nShellCommand, c.command) << named;
+        EXPECT_EQ(info.m_toolkitArguments, c.toolkit) << named;
+        EXPECT_EQ(info.m_strError.str(), error) << named;
+    }
+}
+
 // What the program hands the toolkit reaches it: the platform, the style, the direction.
 TEST(CommandLineToolkitTest, TheToolkitTakesWhatItIsHanded) {
     CCommandLineInfo info;
