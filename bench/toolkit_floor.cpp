@@ -7,9 +7,12 @@
 // costs for a window at rest and for the same keys, before anything is drawn; with --presents
 // it also shows that many squares of a globe's size each frame, at places that move every frame,
 // the way the program presents: written straight into the backing store and flushed, with no
-// paint event.
+// paint event. With --dot it is the toolkit's latency for a window that paints on a key instead:
+// a 2x2 dot in the runner's colour, moved two pixels by each arrow key and painted through the
+// toolkit's own update and paint event at once (bench/window_bench.py keys).
 //
-//   toolkit_floor [--frame-ms N] [--presents N]   (defaults 17, the present's frame at 60 Hz; 0)
+//   toolkit_floor [--frame-ms N] [--presents N] [--dot]   (defaults 17, the present's frame at
+//                                                         60 Hz; 0)
 
 #include "bench/support/BenchArgs.h"
 
@@ -18,12 +21,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,6 +38,33 @@ protected:
 };
 
 constexpr int kSquare = 50; // a globe's frame
+
+// A 2x2 dot that each arrow key moves two pixels, shown by the toolkit's update at once.
+class DotWindow : public QWidget {
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QPoint step = event->key() == Qt::Key_Left    ? QPoint(-2, 0)
+                            : event->key() == Qt::Key_Right ? QPoint(2, 0)
+                            : event->key() == Qt::Key_Up    ? QPoint(0, -2)
+                            : event->key() == Qt::Key_Down  ? QPoint(0, 2)
+                                                            : QPoint();
+        event->accept();
+        if (step.isNull())
+            return;
+        update(QRect(m_dot, QSize(kDot, kDot)));
+        m_dot += step;
+        update(QRect(m_dot, QSize(kDot, kDot)));
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Qt::white);
+        painter.fillRect(QRect(m_dot, QSize(kDot, kDot)), QColor(0, 0, 255));
+    }
+
+private:
+    static constexpr int kDot = 2;
+    QPoint m_dot{400, 350};
+};
 
 // Shows count squares on the window, each at a place of its own that moves every frame, as the
 // program shows its globes' steps: the squares' pixels written into the backing store's image and
@@ -82,7 +114,11 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const BenchArgs args(argc, argv, {"--frame-ms", "--presents"});
-    KeySink window;
+    const bool dot =
+        std::find(args.Rest().begin(), args.Rest().end(), "--dot") != args.Rest().end();
+    std::unique_ptr<QWidget> owned = dot ? std::unique_ptr<QWidget>(std::make_unique<DotWindow>())
+                                         : std::unique_ptr<QWidget>(std::make_unique<KeySink>());
+    QWidget& window = *owned;
     window.setWindowTitle(QStringLiteral("toolkit floor"));
     window.setFocusPolicy(Qt::StrongFocus);
     window.setAttribute(Qt::WA_OpaquePaintEvent);

@@ -7,6 +7,7 @@
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
                           [--toolkit T]
     window_bench.py holds --binary B [--seconds S] [--runs N]
+    window_bench.py keys  --binary B --toolkit T [--rounds R] [--keys K] [--against B2]
     window_bench.py sound --binary B [--rounds R] [--cycles C] [--against B2]
 
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
@@ -29,6 +30,17 @@ runner's and the globes' lock holds (the trace's `draw` events) from then on. Th
 thread's newest 32,768 events, the runner's last 40 s: the span starts where every drawing
 thread's steps are still kept. game_bench's standing game line is taken the same way.
 
+keys: how long an arrow key takes to show, as a player sees it: a game of 10 globes with the
+runner standing at its fastest delay, and bench/toolkit_floor --dot (a bare window whose key moves
+a 2x2 dot of the runner's colour through the toolkit's own update) beside it, each in an X server
+of its own. Each key is sent by XTest from a connection of the bench's own, which then reads a
+12x2 strip beside the dot, on the side the key moves it to, with XGetImage until a pixel of the
+dot's colour shows there: the time from the key to that pixel. The game's runner, which the key
+set going, is stopped again by the opposite key before the next one. Keys go to the two windows
+in turns, right and left by turns; each round prints both windows' median and 95th percentile,
+then the median of the rounds with their spread and the figures of all keys together. --against
+times another build's game in the same rounds.
+
 sound: the built-in synthesizer on a private PulseAudio server with a null sink. Prints the
 server's CPU and wake-ups while the program's tune plays and while it stands between notes,
 against pacat playing silence of the tune's length at the same latency, and the program's own
@@ -39,8 +51,11 @@ synthesizer (and its sound server) in the same rounds.
 """
 
 import argparse
+import array
+import ctypes
 import json
 import os
+import random
 import shutil
 import signal
 import statistics
@@ -259,12 +274,13 @@ class ToolkitWindow:
     """bench/toolkit_floor in a display of its own, focused, steered as a moving game is when
     keys is set, showing presents squares of a globe's size each frame."""
 
-    def __init__(self, binary, keys=False, presents=0):
+    def __init__(self, binary, keys=False, presents=0, dot=False):
         self.display = Display()
         self.env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
         self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         self.env.pop("QT_SCALE_FACTOR", None)
-        self.process = subprocess.Popen([binary, "--presents", str(presents)], env=self.env,
+        self.process = subprocess.Popen([binary, "--presents", str(presents)] +
+                                        (["--dot"] if dot else []), env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.pid = self.process.pid
         self.steering = None
@@ -278,6 +294,7 @@ class ToolkitWindow:
             ids = subprocess.run(["xdotool", "search", "--pid", str(self.pid), "--onlyvisible",
                                   "--name", "toolkit floor"], env=self.env, capture_output=True,
                                  text=True, timeout=30).stdout.split()
+        self.window = ids[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], env=self.env,
                        capture_output=True, timeout=30)
         if keys:
@@ -479,6 +496,225 @@ def holds(args):
                   percentile(globe, 0.5), percentile(globe, 0.99), len(globe)), flush=True)
 
 
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class XConnection:
+    """The bench's own connection to a display: keys sent by XTest, and a window's pixels read
+    back with XGetImage, as 32-bit pixels in rows."""
+
+    ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+    def __init__(self, name):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        # A read outside the window (it moved, it went) is an error to report, not the end of
+        # the bench, which Xlib's own handler would make it.
+        self.failed = False
+
+        def failed(display, event):
+            self.failed = True
+            return 0
+        self.handler = self.ERROR_HANDLER(failed)
+        x.XSetErrorHandler(self.handler)
+        self.display = x.XOpenDisplay(name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display " + name)
+
+    def key(self, name, press):
+        code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if press else 0, 0)
+        self.x.XFlush(self.display)
+
+    def pixels(self, window, left, top, width, height):
+        """The rectangle's pixels as rows of 32-bit values, or None where it cannot be read."""
+        image = self.x.XGetImage(self.display, window, left, top, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        try:
+            i = image.contents
+            if i.bits_per_pixel != 32:
+                sys.exit("needs a display of 32-bit pixels")
+            data = ctypes.string_at(i.data, i.bytes_per_line * height)
+            return [array.array("I", data[y * i.bytes_per_line:y * i.bytes_per_line + width * 4])
+                    for y in range(height)]
+        finally:
+            self.x.XDestroyImage(image)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+DOT_PIXEL = 0x0000FF  # the runner's colour (blue) as the display's pixel
+STRIP = (12, 2)       # what is read beside the dot, on the side a key moves it to
+SEARCH = 40           # how far from where it was the dot is looked for
+
+
+def find_dot(connection, window, size, near):
+    """Where a 2x2 dot of the runner's colour lies in the window with nothing of its colour
+    around it, nearest to near: (x, y) of its top left pixel, or None."""
+    left = max(0, near[0] - SEARCH) if near else 0
+    top = max(0, near[1] - SEARCH) if near else 0
+    right = min(size[0], near[0] + SEARCH) if near else size[0]
+    bottom = min(size[1], near[1] + SEARCH) if near else size[1]
+    rows = connection.pixels(window, left, top, right - left, bottom - top)
+    if rows is None:
+        return None
+
+    def dot(x, y):
+        return 0 <= y < len(rows) and 0 <= x < len(rows[y]) and rows[y][x] & 0xFFFFFF == DOT_PIXEL
+    found = []
+    for y in range(len(rows) - 1):
+        for x in range(len(rows[y]) - 1):
+            if not (dot(x, y) and dot(x + 1, y) and dot(x, y + 1) and dot(x + 1, y + 1)):
+                continue
+            ring = [(x + dx, y + dy) for dx in range(-1, 3) for dy in range(-1, 3)
+                    if not (0 <= dx <= 1 and 0 <= dy <= 1)]
+            if not any(dot(rx, ry) for rx, ry in ring):
+                found.append((left + x, top + y))
+    if not found:
+        return None
+    target = near or (size[0] // 2, size[1] // 2)
+    return min(found, key=lambda p: (p[0] - target[0]) ** 2 + (p[1] - target[1]) ** 2)
+
+
+class KeyTarget:
+    """A window whose dot the keys move, seen through a connection of the bench's own; stop
+    says whether the key opposite to one that set the dot going stops it again (the game's
+    runner) or only moves it back (the bare window's dot, which each key moves once)."""
+
+    def __init__(self, name, display, window, size, near, stop):
+        self.name = name
+        self.connection = XConnection(display)
+        self.window = int(window)
+        self.size = size
+        self.stop = stop
+        self.at = find_dot(self.connection, self.window, size, None)
+        if self.at is None:
+            sys.exit("%s: no dot of the runner's colour in the window" % name)
+        self.times = []
+
+    def press(self, key):
+        self.connection.key(key, True)
+        self.connection.key(key, False)
+
+    def measure(self, key, timeout=0.25):
+        """Sends key and returns the ms until a pixel of the dot's colour showed beside the dot
+        on its side, or None where none did within timeout."""
+        at = find_dot(self.connection, self.window, self.size, self.at) or find_dot(
+            self.connection, self.window, self.size, None)
+        if at is None:
+            return None
+        self.at = at
+        step = 2 if key == "Right" else -STRIP[0]
+        strip = (at[0] + step, at[1], STRIP[0], STRIP[1])
+        if strip[0] < 0 or strip[0] + STRIP[0] > self.size[0]:
+            return None
+        # A key is sent at no particular moment of the program's frames.
+        time.sleep(random.uniform(0.005, 0.030))
+        self.connection.key(key, True)
+        sent = time.perf_counter()
+        shown = None
+        while shown is None and time.perf_counter() - sent < timeout:
+            rows = self.connection.pixels(self.window, *strip)
+            if rows and any(p & 0xFFFFFF == DOT_PIXEL for row in rows for p in row):
+                shown = (time.perf_counter() - sent) * 1000
+        self.connection.key(key, False)
+        if self.stop:
+            # A few steps on, then the opposite key stops the runner where it is.
+            time.sleep(0.010)
+            self.press("Left" if key == "Right" else "Right")
+            time.sleep(0.040)
+        return shown
+
+    def close(self):
+        self.connection.close()
+
+
+def keys(args):
+    need("Xvfb", "xdotool")
+    games = {"game": Game(args.binary)}
+    if args.against:
+        games["game@other"] = Game(args.against)
+    window = ToolkitWindow(args.toolkit, dot=True)
+    targets = []
+    try:
+        for game in games.values():
+            game.begin()
+        time.sleep(max(0.0, max(g.started for g in games.values()) + TENTH_GLOBE_S -
+                       time.monotonic()))
+        for name, game in games.items():
+            if not game.playing():
+                sys.exit("%s ended before the tenth globe came; run again" % name)
+            geometry = dict(line.split("=", 1) for line in game.xdotool(
+                "getwindowgeometry", "--shell", game.window).split())
+            size = (int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
+            targets.append(KeyTarget(name, game.display.name, game.window, size, None, True))
+        targets.append(KeyTarget("bare window", window.display.name, window.window, FIELD, None,
+                                 False))
+        rounds = []
+        for r in range(args.rounds):
+            times = {t.name: [] for t in targets}
+            missed = {t.name: 0 for t in targets}
+            for k in range(args.keys):
+                key = "Right" if k % 2 == 0 else "Left"
+                for t in (targets if k % 4 < 2 else targets[::-1]):
+                    shown = t.measure(key)
+                    if shown is None:
+                        missed[t.name] += 1
+                    else:
+                        times[t.name].append(shown)
+            for name, game in games.items():
+                if not game.playing():
+                    sys.exit("%s ended (the runner met a globe?); run again" % name)
+            rounds.append(times)
+            if args.verbose:
+                for name, v in times.items():
+                    print("   ", name, " ".join("%.1f" % t for t in sorted(v)))
+            print("round %d: " % (r + 1) + "; ".join(
+                "%s median %.2f ms, p95 %.2f ms (%d keys, %d not seen)" % (
+                    name, percentile(v, 0.5), percentile(v, 0.95), len(v), missed[name])
+                for name, v in times.items()), flush=True)
+        print("median of %d rounds of %d keys each (spread):" % (args.rounds, args.keys))
+        for t in targets:
+            print("  %s: median %s ms, p95 %s ms; all %d keys: median %.2f ms, p95 %.2f ms, "
+                  "max %.2f ms" % (
+                      t.name, spread([percentile(r[t.name], 0.5) for r in rounds]),
+                      spread([percentile(r[t.name], 0.95) for r in rounds]),
+                      sum(len(r[t.name]) for r in rounds),
+                      percentile([v for r in rounds for v in r[t.name]], 0.5),
+                      percentile([v for r in rounds for v in r[t.name]], 0.95),
+                      max(v for r in rounds for v in r[t.name])))
+    finally:
+        for t in targets:
+            t.close()
+        window.close()
+        for game in games.values():
+            game.close()
+
+
 def percentile(values, p):
     """The nearest rank at fraction p, bench/support/Percentile.h's rule."""
     values = sorted(values)
@@ -665,6 +901,13 @@ def main():
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--cycles", type=int, default=2)
     p.add_argument("--against", help="another build of the program, timed in the same rounds")
+    p = sub.add_parser("keys")
+    p.add_argument("--binary", required=True)
+    p.add_argument("--toolkit", required=True, help="bench/toolkit_floor, shown with --dot")
+    p.add_argument("--rounds", type=int, default=5)
+    p.add_argument("--keys", type=int, default=30)
+    p.add_argument("--against", help="another build of the program, timed in the same rounds")
+    p.add_argument("--verbose", action="store_true", help="each round's times, in order")
     p = sub.add_parser("holds")
     p.add_argument("--binary", required=True)
     p.add_argument("--seconds", type=float, default=60)
@@ -678,7 +921,7 @@ def main():
                            stdout=subprocess.PIPE, text=True)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
     try:
-        {"cpu": cpu, "holds": holds, "sound": sound}[args.what](args)
+        {"cpu": cpu, "holds": holds, "keys": keys, "sound": sound}[args.what](args)
     finally:
         bus.terminate()
         bus.wait()
