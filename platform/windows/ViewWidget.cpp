@@ -104,10 +104,10 @@ ViewWidget::ViewWidget(CView* view, QWidget* parent)
     : QWidget(parent), m_view(view), m_plainBackingStore(PlainBackingStore()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Repeating: while the drawing goes on it fires once a frame, with no restart each time.
-    m_presentTimer.setSingleShot(false);
+    // Set for each present in turn: the schedule says when the next one is due.
+    m_presentTimer.setSingleShot(true);
     connect(&m_presentTimer, &QTimer::timeout, this, [this] { Present(); });
-    m_sinceLastPresent.start();
+    m_clock.start();
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 [this] { PresentBeforeSleep(); });
@@ -135,38 +135,42 @@ qint64 ViewWidget::FrameMs() const {
 }
 
 void ViewWidget::SchedulePresent() {
-    if (m_presentTimer.isActive())
+    if (m_schedule.Running())
         return;
     // At most one repaint per display frame, however many flushes arrive: the first once a
     // frame has passed since the last, the next ones a frame apart.
-    m_frameMs = int(FrameMs());
-    m_presentTimer.start(int(std::max<qint64>(0, m_frameMs - m_sinceLastPresent.elapsed())));
+    m_schedule.SetFrame(FrameMs());
+    m_schedule.Requested(m_clock.elapsed());
+    ArmPresentTimer();
+}
+
+void ViewWidget::ArmPresentTimer() {
+    m_presentTimer.start(int(std::max<qint64>(0, m_schedule.Due() - m_clock.elapsed())));
 }
 
 void ViewWidget::PresentBeforeSleep() {
-    // Something else woke the thread (a key, a message): a present due within half a frame goes
-    // out with it rather than on a wake-up of its own, and the next one comes a frame later.
-    if (!m_presentTimer.isActive() || m_sinceLastPresent.elapsed() < m_frameMs / 2)
-        return;
-    Present();
-    if (m_presentTimer.isActive())
-        m_presentTimer.start(m_frameMs);
+    // Something else woke the thread (a message, a key's release): a present due within half a
+    // frame goes out with it rather than on a wake-up of its own, and the next one comes a frame
+    // later.
+    if (m_schedule.PresentsBeforeSleep(m_clock.elapsed()))
+        Present();
 }
 
 void ViewWidget::Present() {
+    const qint64 now = m_clock.elapsed();
     const QRegion changed = m_surface.TakeChanged();
-    // A frame that found nothing to show leaves the time of the last present as it was: a change
-    // that comes once a frame has passed since then is shown in the wake-up that asks for it.
-    if (!changed.isEmpty())
-        m_sinceLastPresent.restart();
     // While the drawing goes on, the frame timer alone wakes this thread: the drawing threads'
-    // flushes ask for nothing until a frame finds no change.
+    // flushes ask for nothing until a frame finds no change. A frame that found nothing to show
+    // leaves the time of the last present as it was: a change that comes once a frame has
+    // passed since then is shown in the wake-up that asks for it.
     if (!changed.isEmpty() && !PresentOnBackingStore(changed))
         update(changed);
-    if (changed.isEmpty() && m_surface.EndPresenting())
+    const bool ended = changed.isEmpty() && m_surface.EndPresenting();
+    m_schedule.Presented(now, !changed.isEmpty(), ended);
+    if (ended)
         m_presentTimer.stop();
-    else if (m_presentTimer.interval() != m_frameMs)
-        m_presentTimer.setInterval(m_frameMs);
+    else
+        ArmPresentTimer();
 }
 
 bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
@@ -288,6 +292,11 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
     if (!m_view || vk == 0) {
         QWidget::keyPressEvent(event);
         return;
+    }
+    // The key's change comes with a drawing thread's next step: the present waits for it.
+    if (m_schedule.Running()) {
+        m_schedule.KeyCame(m_clock.elapsed());
+        ArmPresentTimer();
     }
     const LPARAM flags = 1 | (event->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
     DeliverWhenFree([widget = QPointer<ViewWidget>(this), vk, flags] {

@@ -5,6 +5,7 @@
 // The Qt widget of a CView: shows the view's surface and turns Qt's input into window messages.
 
 #include "platform/drawing/WindowSurface.h"
+#include "platform/windows/PresentSchedule.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -36,6 +37,8 @@ private:
     // Main thread, as its event loop goes to sleep.
     void PresentBeforeSleep();
     void Present();
+    // Main thread: the frame timer set to the schedule's next present.
+    void ArmPresentTimer();
     // Main thread: changed written straight into the window's backing store and flushed to the
     // screen, without a paint event; false where that cannot be done here (the toolkit paints).
     bool PresentOnBackingStore(const QRegion& changed);
@@ -46,8 +49,8 @@ private:
     CView* m_view;
     WindowSurface m_surface;
     QTimer m_presentTimer;
-    int m_frameMs = 17; // the display's frame, as it was when the presents began
-    QElapsedTimer m_sinceLastPresent;
+    PresentSchedule m_schedule;
+    QElapsedTimer m_clock; // the schedule's milliseconds
     // The platform's backing store is a plain image that a flush hands to the screen as it is.
     const bool m_plainBackingStore;
     // The backing store's pixels as last looked at, and whether they lie in memory shared with
