@@ -78,8 +78,9 @@ public:
             dropped = 0;
             return std::max(from, end);
         }
-        std::vector<Event> copied;
-        copied.reserve(std::size_t(end - begin));
+        // Straight into events, with no copy between: at its cap a ring holds over a megabyte.
+        const std::size_t at = events.size();
+        events.reserve(at + std::size_t(end - begin));
         for (std::uint64_t i = begin; i < end; ++i) {
             const std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
             Event e;
@@ -88,14 +89,15 @@ public:
             e.duration = std::int64_t(Load(slot[2]));
             e.arg0 = Arg::FromBits(Load(slot[3]));
             e.arg1 = Arg::FromBits(Load(slot[4]));
-            copied.push_back(e);
+            events.push_back(e);
         }
         // A slot copied while its next event was being written shows in the count begun.
         const std::uint64_t begun = m_begun.load(std::memory_order_relaxed);
         const std::uint64_t sound = begun > m_capacity ? begun - m_capacity : 0;
         const std::uint64_t first = std::max(begin, std::min(sound, end));
         dropped = first - from;
-        events.insert(events.end(), copied.begin() + std::ptrdiff_t(first - begin), copied.end());
+        events.erase(events.begin() + std::ptrdiff_t(at),
+                     events.begin() + std::ptrdiff_t(at + (first - begin)));
         return end;
     }
 
@@ -275,6 +277,13 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
         ThreadEvents& own = threadOf(ring->m_threadId);
         own.dropped += dropped;
         snapshot.dropped += dropped;
+        const auto aboutAnother = [](const Event& e) {
+            return e.site->kind0 == ArgKind::Thread || e.site->kind1 == ArgKind::Thread;
+        };
+        if (own.events.empty() && std::none_of(events.begin(), events.end(), aboutAnother)) {
+            own.events = std::move(events); // a drawing thread's ring: no second copy
+            continue;
+        }
         for (const Event& e : events) {
             // An event about another thread (its priority set from here) goes on that thread.
             long target = 0;

@@ -88,10 +88,12 @@ void TraceFileWriter::Run() {
 std::unique_ptr<const trace::Snapshot> TraceFileWriter::WriteOnce() {
     auto snapshot = std::make_unique<const trace::Snapshot>(trace::Take());
     std::string error;
-    if (trace::WriteTextFile(
-            m_path,
-            trace::ToJson(*snapshot, int(getpid()), program_invocation_short_name, m_otherData),
-            error))
+    // Written as it is made: the text of the whole trace is never held at once.
+    const auto produce = [&](const trace::TextSink& write) {
+        trace::WriteJson(*snapshot, int(getpid()), program_invocation_short_name, m_otherData,
+                         write);
+    };
+    if (trace::WriteTextFile(m_path, produce, error))
         return snapshot;
     if (!m_reported)
         std::fprintf(stderr, "%s: cannot write the trace file '%s': %s\n",

@@ -230,9 +230,21 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,
-                   const std::vector<std::pair<std::string, std::string>>& otherData) {
+void WriteJson(const Snapshot& snapshot, int pid, const std::string& processName,
+               const std::vector<std::pair<std::string, std::string>>& otherData,
+               const TextSink& write) {
+    // Handed on a piece at a time: at the rings' caps the text is some tens of megabytes, three
+    // times what the copy of the events takes. The last two characters stay behind, so that the
+    // comma after the last event can still go.
+    static constexpr std::size_t kPiece = 64 * 1024;
     std::string out = "{\"traceEvents\":[\n";
+    out.reserve(kPiece + 4096);
+    const auto handOn = [&] {
+        if (out.size() < kPiece)
+            return;
+        write(std::string_view(out).substr(0, out.size() - 2));
+        out.erase(0, out.size() - 2);
+    };
     AppendMetadata(out, pid, pid, "process_name", "name", processName, true);
     for (const ThreadEvents& t : snapshot.threads) {
         AppendMetadata(out, pid, t.threadId, "thread_name", "name", t.name, true);
@@ -244,8 +256,11 @@ std::string ToJson(const Snapshot& snapshot, int pid, const std::string& process
             AppendEvent(out, pid, t.threadId, snapshot.origin,
                         {&kDropped, at, 0, Arg(static_cast<long long>(t.dropped)), {}});
         }
-        for (const Event& e : t.events)
+        for (const Event& e : t.events) {
             AppendEvent(out, pid, t.threadId, snapshot.origin, e);
+            handOn();
+        }
+        handOn();
     }
     // No comma after the last event.
     if (out.size() >= 2 && out.compare(out.size() - 2, 2, ",\n") == 0)
@@ -261,10 +276,23 @@ std::string ToJson(const Snapshot& snapshot, int pid, const std::string& process
         AppendJsonString(out, value);
     }
     out += "}}\n";
-    return out;
+    write(out);
+}
+
+std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,
+                   const std::vector<std::pair<std::string, std::string>>& otherData) {
+    std::string text;
+    WriteJson(snapshot, pid, processName, otherData,
+              [&text](std::string_view piece) { text.append(piece); });
+    return text;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    return WriteTextFile(
+        path, [&text](const TextSink& write) { write(text); }, error);
+}
+
+bool WriteTextFile(const std::string& path, const TextSource& produce, std::string& error) {
     // What lies at path is replaced by the rename, never opened: a link there goes and what it
     // leads to stays as it was. Anything else but a file there is left alone.
     struct stat there {};
@@ -291,13 +319,15 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
         return false;
     }
     int failed = 0;
-    for (std::size_t done = 0; done < text.size() && failed == 0;) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0)
-            done += std::size_t(n);
-        else if (n == 0 || errno != EINTR)
-            failed = n == 0 ? ENOSPC : errno;
-    }
+    produce([&](std::string_view text) {
+        for (std::size_t done = 0; done < text.size() && failed == 0;) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n > 0)
+                done += std::size_t(n);
+            else if (n == 0 || errno != EINTR)
+                failed = n == 0 ? ENOSPC : errno;
+        }
+    });
     // Whole on the disk before it takes the old file's place; some file systems tell of a full
     // disk only at fsync or close.
     if (failed == 0 && ::fsync(fd) != 0)

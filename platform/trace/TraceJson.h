@@ -8,6 +8,7 @@
 
 #include "platform/trace/Trace.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,17 @@ void AppendJsonString(std::string& out, std::string_view text);
 std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,
                    const std::vector<std::pair<std::string, std::string>>& otherData = {});
 
+// Takes text a piece at a time, in order.
+using TextSink = std::function<void(std::string_view piece)>;
+// Hands its text to the sink it is given, a piece at a time.
+using TextSource = std::function<void(const TextSink& write)>;
+
+// Any thread. The same text as ToJson, handed to write in pieces of some tens of kilobytes as it
+// is made, never held whole.
+void WriteJson(const Snapshot& snapshot, int pid, const std::string& processName,
+               const std::vector<std::pair<std::string, std::string>>& otherData,
+               const TextSink& write);
+
 // Any thread. Replaces the file at path with text through a new file of a name of its own in
 // the same folder (created with O_EXCL and O_NOFOLLOW, with the mode the umask gives), written
 // whole and synced, and a rename. Nothing that lay at any name before is followed, opened or
@@ -34,5 +46,8 @@ std::string ToJson(const Snapshot& snapshot, int pid, const std::string& process
 // failure the old file stays and the new one goes; false with the reason in error. A failed sync
 // of the folder is told the same way, though the new file stands at path by then.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+// Any thread. As above, with the text that produce hands over piece by piece; a piece that cannot
+// be written leaves the file unwritten, as a text that cannot be.
+bool WriteTextFile(const std::string& path, const TextSource& produce, std::string& error);
 
 } // namespace trace
