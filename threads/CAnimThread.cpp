@@ -3,7 +3,9 @@
 
 #include "threads/CAnimThread.h"
 
+#include "platform/base/CString.h"
 #include "platform/kernel/CRuntime.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CWinApp.h"
 #include "res/Resource.h"
 #include "threads/DrawLock.h"
@@ -13,6 +15,10 @@
 #include <vector>
 
 const CRuntimeClass CAnimThread::runtimeClass{"CAnimThread", nullptr, &CGDIThread::runtimeClass};
+
+namespace {
+extern const trace::Site kDrawFrame; // at the end of the file
+} // namespace
 
 CAnimThread::CAnimThread(PlayField* field, HDC hdc, int, int) : CGDIThread(field, hdc) {
     int x = 0;
@@ -46,36 +52,20 @@ BOOL CAnimThread::InitInstance() {
     return CGDIThread::InitInstance();
 }
 
-void CAnimThread::CopyFrame(CDC& memory, CDC& target, int x, int y, int rows,
-                            std::vector<CString>& errors) {
-    if (!memory.CreateCompatibleDC(&m_dc))
-        errors.emplace_back("CreateCompatibleDC() Error");
-    CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
-    if (!old) {
-        CString text;
-        text.Format("SelectObject() Error:%d", m_nFrame);
-        errors.push_back(text);
-    }
-    if (rows < kSize)
-        memory.Prefetch(0, 0, kSize, kSize);
-    target.BitBlt(x, y, kSize, rows, &memory, 0, 0, SRCCOPY);
-    if (old)
-        memory.SelectObject(old);
-}
-
-void CAnimThread::WarmUp(int x, int y) {
-    // After the sleep this core's caches hold neither the drawing code, nor the frame, nor the
-    // step's place on the field. The place and the frame are fetched, and the frame's first row
-    // copied onto the thread's own surface and flushed there, with no lock held, so that the
-    // copy under the lock finds the code and the pixels at hand: it then holds the lock for
-    // little more than the copy itself. One row runs the whole of the copy's code; the other
-    // 49 would only copy again what the fetch brings in.
+void CAnimThread::WarmUp() {
+    const int x = m_x.load(std::memory_order_relaxed);
+    const int y = m_y.load(std::memory_order_relaxed);
     m_dc.Prefetch(x, y, kSize, kSize);
     if (!m_warmUpDC.GetSafeHdc())
         return;
-    std::vector<CString> errors; // the copy under the lock fails the same way and reports it
+    // What fails here fails again under the lock, where the step reports it.
     CDC memory;
-    CopyFrame(memory, m_warmUpDC, 0, 0, 1, errors);
+    memory.CreateCompatibleDC(&m_dc);
+    if (CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame])) {
+        memory.Prefetch(0, 0, kSize, kSize);
+        m_warmUpDC.BitBlt(0, 0, kSize, 1, &memory, 0, 0, SRCCOPY);
+        memory.SelectObject(old);
+    }
     m_warmUpDC.Flush();
     memory.DeleteDC();
 }
@@ -84,12 +74,21 @@ void CAnimThread::Step() {
     SleepUnlessStopped(kFrameMs);
     const int x = m_x.load(std::memory_order_relaxed);
     const int y = m_y.load(std::memory_order_relaxed);
-    WarmUp(x, y);
     std::vector<CString> errors;
     {
-        DrawLockGuard lock(DrawLockGuard::Shows::Frame, m_nFrame);
+        DrawLockGuard lock(*this);
         CDC memory;
-        CopyFrame(memory, m_dc, x, y, kSize, errors);
+        if (!memory.CreateCompatibleDC(&m_dc))
+            errors.emplace_back("CreateCompatibleDC() Error");
+        CBitmap* old = memory.SelectObject(&m_bitmaps[m_nFrame]);
+        if (!old) {
+            CString text;
+            text.Format("SelectObject() Error:%d", m_nFrame);
+            errors.push_back(text);
+        }
+        m_dc.BitBlt(x, y, kSize, kSize, &memory, 0, 0, SRCCOPY);
+        if (old)
+            memory.SelectObject(old);
         GdiFlush();
         memory.DeleteDC();
     }
@@ -99,3 +98,12 @@ void CAnimThread::Step() {
     for (const CString& text : errors)
         AfxMessageBox(text, MB_OK);
 }
+
+void CAnimThread::TraceHold(std::int64_t locked, std::int64_t held) const {
+    trace::Record(kDrawFrame, locked, held, m_nFrame);
+}
+
+namespace {
+// The span the lock is held, with the frame drawn.
+constexpr trace::Site kDrawFrame = trace::Span("draw", "frame").As(trace::Role::LockHold);
+} // namespace

@@ -5,10 +5,7 @@
 // A globe: the 18 frames of the turning Earth, redrawn at one place about every 50 ms. It picks
 // its place at random, apart from every thread already on the field.
 
-#include "platform/base/CString.h"
 #include "threads/CGDIThread.h"
-
-#include <vector>
 
 class CAnimThread : public CGDIThread {
 public:
@@ -33,14 +30,14 @@ public:
     // Globe thread, no lock held on entry; takes g_drawLock for the frame's drawing. Its error
     // boxes come after the lock is released.
     void Step() override;
+    // Globe thread, from its step's lock guard: the hold with the frame drawn.
+    void TraceHold(std::int64_t locked, std::int64_t held) const override;
 
     int m_nFrame = 0; // globe thread only
 
 private:
-    // Globe thread: copies the first rows of frame m_nFrame to (x, y) of target through memory,
-    // which it makes a memory context, and fetches the rest when that is not all of it; what
-    // fails goes into errors. Needs g_drawLock when target is the field.
-    void CopyFrame(CDC& memory, CDC& target, int x, int y, int rows, std::vector<CString>& errors);
-    // Globe thread, no lock held: readies the caches for the copy at (x, y) under the lock.
-    void WarmUp(int x, int y);
+    // Globe thread, no lock held: the prefetch of the frame's place on the field and of the
+    // frame, and the frame's first row copied onto the thread's own surface (one row runs the
+    // whole of the copy's code; the prefetch brings in the other 49).
+    void WarmUp() override;
 };

@@ -4,6 +4,7 @@
 #include "threads/CGDIThread.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/trace/Trace.h"
 #include "platform/windows/CWinApp.h"
 #include "platform/windows/CWnd.h"
 #include "res/Resource.h"
@@ -47,8 +48,14 @@ BOOL CGDIThread::InitInstance() {
     return FALSE;
 }
 
-void CGDIThread::SleepUnlessStopped(DWORD milliseconds) const {
+void CGDIThread::SleepUnlessStopped(DWORD milliseconds) {
     SleepUnlessSignalled(m_hKillEvent, milliseconds);
+    WarmUp();
+}
+
+void CGDIThread::TraceHold(std::int64_t locked, std::int64_t held) const {
+    static constexpr trace::Site kDraw = trace::Span("draw").As(trace::Role::LockHold);
+    trace::Record(kDraw, locked, held);
 }
 
 void CGDIThread::Delete() {

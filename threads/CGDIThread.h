@@ -12,6 +12,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include <atomic>
+#include <cstdint>
 
 class PlayField;
 
@@ -33,6 +34,10 @@ public:
     void Delete() override;
     // Drawing thread, no lock held on entry: one iteration of the thread's work.
     virtual void Step() = 0;
+    // Drawing thread, with tracing on, from the step's DrawLockGuard just after it let go of
+    // g_drawLock: records the step's hold, which began at locked and lasted held; a kind adds
+    // what its step drew.
+    virtual void TraceHold(std::int64_t locked, std::int64_t held) const;
     // Main thread, never holding g_drawLock: asks the thread to stop, waits until it has ended
     // and deletes this object.
     void StopThread();
@@ -52,13 +57,21 @@ public:
     std::atomic<int> m_y{0};
 
 protected:
-    // A surface of the thread's own, shown nowhere, that each step draws on what it is about to
-    // draw on the field (a globe: the first row of it), before it takes the lock (see the
-    // subclasses' WarmUp); without the memory for it, none and no warm-up. Made by the
-    // subclass's InitInstance, deleted when the steps end. Drawing thread only.
+    // A surface of the thread's own, shown nowhere, for the kind's WarmUp to draw on; without the
+    // memory for it, none. Made by the subclass's InitInstance, deleted when the steps end.
+    // Drawing thread only.
     CDC m_warmUpDC;
 
-    // Drawing thread, no lock held: sleeps that long, or less once the thread is asked to stop,
-    // so that a stop does not wait out the sleep of the step in progress.
-    void SleepUnlessStopped(DWORD milliseconds) const;
+    // Drawing thread, no lock held: the step's sleep. Sleeps that long, or less once the thread
+    // is asked to stop, so that a stop does not wait out the sleep of the step in progress; then
+    // readies the caches for the step's drawing (WarmUp).
+    void SleepUnlessStopped(DWORD milliseconds);
+
+private:
+    // Drawing thread, no lock held, after the step's sleep: touches what the step is about to
+    // draw with and on. After the sleep this core's caches hold neither the drawing code nor the
+    // step's pixels, and fetching them under the lock would make every other drawing thread wait
+    // for it; the kinds fill it in with their step's drawing done on m_warmUpDC and prefetch
+    // hints for the field (what it saves: bench/README.md, "What the warm-up keeps").
+    virtual void WarmUp() {}
 };

@@ -19,7 +19,7 @@ namespace {
 constexpr int kDot = 2;
 constexpr DWORD kAfterCollisionMs = 50;
 
-extern const trace::Site kCollision; // at the end of the file
+extern const trace::Site kDrawPoints, kPoints, kCollision; // at the end of the file
 } // namespace
 
 CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
@@ -34,11 +34,9 @@ BOOL CRunnerThread::InitInstance() {
     return CGDIThread::InitInstance();
 }
 
-void CRunnerThread::WarmUp(int x, int y) {
-    // After the sleep this core's caches hold neither the drawing code nor the dot's place on
-    // the field. The dot and every place it can move to are fetched, and the step's erase, read,
-    // draw and flush first done on the thread's own surface, with no lock held, so that the
-    // drawing under the lock finds them at hand.
+void CRunnerThread::WarmUp() {
+    const int x = m_x.load(std::memory_order_relaxed);
+    const int y = m_y.load(std::memory_order_relaxed);
     m_dc.Prefetch(x - 2, y - 2, kDot + 4, kDot + 4);
     m_warmUpDC.FillSolidRect(0, 0, kDot, kDot, kEraseColor);
     m_warmUpDC.GetPixel(0, 0);
@@ -49,24 +47,18 @@ void CRunnerThread::WarmUp(int x, int y) {
 void CRunnerThread::Step() {
     SleepUnlessStopped(DWORD(m_nDelay));
 
-    COLORREF landed = CLR_INVALID;
-    LONG points = 0;
+    // Only this thread writes its place; the main thread reads it (a new globe keeps apart).
     int x = m_x.load(std::memory_order_relaxed);
     int y = m_y.load(std::memory_order_relaxed);
-    WarmUp(x, y);
-    // Fixed before any drawing thread exists. Read before the lock, the misses of the step's
-    // first call on the field after its sleep fall outside the lock.
-    const COLORREF background = m_pField->BackgroundColor();
+    COLORREF landed = CLR_INVALID;
     {
-        DrawLockGuard lock(DrawLockGuard::Shows::Points, points);
+        DrawLockGuard lock(*this);
         const int dx = m_pField->DirectionX();
         const int dy = m_pField->DirectionY();
-        points = m_pField->AddPoints(std::abs(dx) + std::abs(dy));
-        if (m_nDelay > kFastestDelayMs && points % 5 == 0)
+        m_lPoints = m_pField->AddPoints(std::abs(dx) + std::abs(dy));
+        if (m_nDelay > kFastestDelayMs && m_lPoints % 5 == 0)
             --m_nDelay;
 
-        x = m_x.load(std::memory_order_relaxed);
-        y = m_y.load(std::memory_order_relaxed);
         m_dc.FillSolidRect(x, y, kDot, kDot, kEraseColor);
         x += 2 * dx;
         y += 2 * dy;
@@ -77,17 +69,25 @@ void CRunnerThread::Step() {
         GdiFlush();
     }
 
-    if (landed != background)
+    if (landed != m_pField->BackgroundColor())
         NoticeCollision(x, y);
+}
+
+void CRunnerThread::TraceHold(std::int64_t locked, std::int64_t held) const {
+    trace::Record(kDrawPoints, locked, held, m_lPoints);
+    trace::Mark(kPoints, m_lPoints);
 }
 
 void CRunnerThread::NoticeCollision(int x, int y) {
     trace::Mark(kCollision, x, y);
     MessageBeep(0);
     m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTSTOP, m_lGame);
-    SleepUnlessStopped(kAfterCollisionMs);
+    SleepUnlessSignalled(m_hKillEvent, kAfterCollisionMs);
 }
 
 namespace {
+// The span the lock is held, with the points after the step, and the points once it is let go.
+constexpr trace::Site kDrawPoints = trace::Span("draw", "points").As(trace::Role::LockHold);
+constexpr trace::Site kPoints = trace::Counter("points", "points");
 constexpr trace::Site kCollision = trace::Instant("collision", "x", "y");
 } // namespace

@@ -24,15 +24,20 @@ public:
     BOOL InitInstance() override;
     // Runner thread, no lock held on entry; takes g_drawLock for the move and its drawing.
     void Step() override;
+    // Runner thread, from its step's lock guard: the hold with the points.
+    void TraceHold(std::int64_t locked, std::int64_t held) const override;
 
     int m_nDelay = kStartDelayMs; // runner thread only
     // The view's game this runner plays in, sent with its collision notice. Set at creation.
     const LPARAM m_lGame;
 
 private:
-    // Runner thread, no lock held: readies the caches for the step's drawing around (x, y).
-    void WarmUp(int x, int y);
+    // Runner thread, no lock held: the step's erase, read, paint and flush on the thread's own
+    // surface, and the prefetch of the dot's place and every place it can move to.
+    void WarmUp() override;
     // Runner thread, no lock held: the dot landed at (x, y) on something that is not the
     // background. Beeps, sends the view the Start/Stop command that ends this game, and pauses.
     void NoticeCollision(int x, int y);
+
+    LONG m_lPoints = 0; // the game's points after this runner's last step; runner thread only
 };

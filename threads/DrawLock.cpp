@@ -4,14 +4,15 @@
 #include "threads/DrawLock.h"
 
 #include "platform/trace/Trace.h"
+#include "threads/CGDIThread.h"
 
 CRITICAL_SECTION g_drawLock;
 
 namespace {
-extern const trace::Site kWait, kDrawPoints, kDrawFrame, kPoints; // at the end of the file
+constexpr trace::Site kWait = trace::Span("wait for lock").As(trace::Role::LockWait);
 } // namespace
 
-DrawLockGuard::DrawLockGuard(Shows shows, const LONG& value) : m_shows(shows), m_value(value) {
+DrawLockGuard::DrawLockGuard(const CGDIThread& thread) : m_thread(thread) {
     m_asked = trace::SpanStart();
     EnterCriticalSection(&g_drawLock);
     if (trace::On())
@@ -28,22 +29,6 @@ DrawLockGuard::~DrawLockGuard() {
     if (trace::On()) {
         // The wait too is recorded only now: recording may have to grow the thread's buffer.
         trace::Record(kWait, m_asked, m_locked - m_asked);
-        const bool points = m_shows == Shows::Points;
-        trace::Record(points ? kDrawPoints : kDrawFrame, m_locked, released - m_locked, m_value);
-        if (points)
-            trace::Mark(kPoints, m_value);
+        m_thread.TraceHold(m_locked, released - m_locked);
     }
 }
-
-namespace {
-
-using trace::Role;
-
-constexpr trace::Site kWait = trace::Span("wait for lock").As(Role::LockWait);
-// The span the lock is held: the step's update and drawing up to its flush.
-constexpr trace::Site kDrawPoints = trace::Span("draw", "points").As(Role::LockHold);
-constexpr trace::Site kDrawFrame = trace::Span("draw", "frame").As(Role::LockHold);
-// The runner's points after its step.
-constexpr trace::Site kPoints = trace::Counter("points", "points");
-
-} // namespace

@@ -5,11 +5,12 @@
 // The drawing lock, and the one way to take it: a DrawLockGuard for each drawing step. The guard
 // also keeps the trace of the step's lock: how long the step waited for it and held it.
 
-#include "platform/base/WinTypes.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/ThreadSafety.h"
 
 #include <cstdint>
+
+class CGDIThread;
 
 // The drawing lock: held by every drawing step from its first pixel to its flush. Initialised at
 // start-up, never deleted.
@@ -17,25 +18,19 @@ extern CRITICAL_SECTION g_drawLock;
 
 // Holds g_drawLock for one drawing step, from its construction to its destruction. Everything
 // that watches the lock (the trace) sits here, so that the steps take the lock the same way and
-// say nothing else about it.
+// say nothing else about it; what the trace shows of a hold besides its times, the thread says
+// (CGDIThread::TraceHold).
 class SCOPED_CAPABILITY DrawLockGuard {
 public:
-    // What the trace shows with the step's hold: the runner's points (and, after the hold, the
-    // points counter) or a globe's frame.
-    enum class Shows { Points, Frame };
-
-    // Drawing thread, not holding g_drawLock: waits for it. value is the step's own variable of
-    // what the trace shows, read as the lock is let go.
-    DrawLockGuard(Shows shows, const LONG& value) ACQUIRE(g_drawLock);
-    DrawLockGuard(Shows shows, const LONG&& value) = delete; // read at the release: no temporary
+    // Drawing thread, not holding g_drawLock: waits for it for a step of thread.
+    explicit DrawLockGuard(const CGDIThread& thread) ACQUIRE(g_drawLock);
     // Drawing thread: lets go of g_drawLock.
     ~DrawLockGuard() RELEASE();
     DrawLockGuard(const DrawLockGuard&) = delete;
     DrawLockGuard& operator=(const DrawLockGuard&) = delete;
 
 private:
-    const Shows m_shows;
-    const LONG& m_value;
+    const CGDIThread& m_thread;
     std::int64_t m_asked = 0;  // when the lock was asked for, with tracing on
     std::int64_t m_locked = 0; // when the lock was had, with tracing on
 };
