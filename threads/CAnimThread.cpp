@@ -48,7 +48,6 @@ BOOL CAnimThread::IsFarFromOthers(int x, int y) const {
 
 BOOL CAnimThread::InitInstance() {
     m_nFrame = 0;
-    m_warmUpDC.CreatePrivateSurface(kSize, 1);
     return CGDIThread::InitInstance();
 }
 
@@ -56,7 +55,7 @@ void CAnimThread::WarmUp() {
     const int x = m_x.load(std::memory_order_relaxed);
     const int y = m_y.load(std::memory_order_relaxed);
     m_dc.Prefetch(x, y, kSize, kSize);
-    if (!m_warmUpDC.GetSafeHdc())
+    if (!m_warmUpDC.GetSafeHdc() && !m_warmUpDC.CreatePrivateSurface(kSize, 1))
         return;
     // What fails here fails again under the lock, where the step reports it.
     CDC memory;

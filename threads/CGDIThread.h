@@ -57,9 +57,9 @@ public:
     std::atomic<int> m_y{0};
 
 protected:
-    // A surface of the thread's own, shown nowhere, for the kind's WarmUp to draw on; without the
-    // memory for it, none. Made by the subclass's InitInstance, deleted when the steps end.
-    // Drawing thread only.
+    // A surface of the thread's own, shown nowhere, for the kind's WarmUp to draw on; made by its
+    // first WarmUp (without the memory for it, none), deleted when the steps end. Drawing thread
+    // only.
     CDC m_warmUpDC;
 
     // Drawing thread, no lock held: the step's sleep. Sleeps that long, or less once the thread

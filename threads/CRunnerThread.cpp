@@ -30,7 +30,6 @@ CRunnerThread::CRunnerThread(PlayField* field, HDC hdc, int x, int y)
 
 BOOL CRunnerThread::InitInstance() {
     m_nDelay = kStartDelayMs;
-    m_warmUpDC.CreatePrivateSurface(kDot, kDot);
     return CGDIThread::InitInstance();
 }
 
@@ -38,6 +37,8 @@ void CRunnerThread::WarmUp() {
     const int x = m_x.load(std::memory_order_relaxed);
     const int y = m_y.load(std::memory_order_relaxed);
     m_dc.Prefetch(x - 2, y - 2, kDot + 4, kDot + 4);
+    if (!m_warmUpDC.GetSafeHdc())
+        m_warmUpDC.CreatePrivateSurface(kDot, kDot);
     m_warmUpDC.FillSolidRect(0, 0, kDot, kDot, kEraseColor);
     m_warmUpDC.GetPixel(0, 0);
     m_warmUpDC.FillSolidRect(0, 0, kDot, kDot, kDotColor);
