@@ -5,6 +5,10 @@
 
 #include "bench/support/CpuSeconds.h"
 #include "bench/support/Percentile.h"
+#include "music/MusicThread.h"
+#include "res/Resource.h"
+#include "threads/CAnimThread.h"
+#include "threads/CRunnerThread.h"
 
 #include <pthread.h>
 
@@ -22,12 +26,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr int kGlobe = 50;
-constexpr int kFrames = 18;
-constexpr int kStartDelayMs = 50;
-constexpr int kFastestDelayMs = 5;
-constexpr int kGlobeMs = 50;
-constexpr int kMusicPollMs = 10;
+// The game's own figures.
+constexpr int kGlobe = CAnimThread::kSize;
+constexpr int kFrames = kGlobeFrames;
+constexpr int kStartDelayMs = CRunnerThread::kStartDelayMs;
+constexpr int kFastestDelayMs = CRunnerThread::kFastestDelayMs;
+constexpr int kGlobeMs = CAnimThread::kFrameMs;
+constexpr int kMusicPollMs = int(kTunePollMs);
 constexpr auto kPresentPeriod = std::chrono::microseconds(16667);
 
 struct Rect {
