@@ -6,6 +6,9 @@
 // {"warnings": [the console's warnings and errors], "profiles": [the names of the profiles]}.
 //
 //   node load_in_speedscope.mjs TRACE.json [CHROMIUM]
+//
+// With VIEWER_SCREENSHOT=PATH it also saves a picture of the page at PATH, showing the profile
+// of the thread VIEWER_THREAD names (as "runner"), its first steps zoomed in.
 
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -36,6 +39,23 @@ const server = createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const port = server.address().port;
 
+// The page with the profile of the thread named shown, at the scale of a few of its steps.
+async function screenshot(page, thread) {
+    const shown = () => page.evaluate(() => document.body.innerText);
+    // "n" shows the next profile; the toolbar names the one shown.
+    for (let i = 0; i < 64 && !(await shown()).includes(`, ${thread} (tid`); ++i) {
+        await page.keyboard.press("n");
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    if (!(await shown()).includes(`, ${thread} (tid`)) throw new Error(`no profile of ${thread}`);
+    await page.mouse.move(200, 300);
+    await page.keyboard.down("Control");
+    for (let i = 0; i < 2; ++i) await page.mouse.wheel({ deltaY: -40 });
+    await page.keyboard.up("Control");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await page.screenshot({ path: process.env.VIEWER_SCREENSHOT });
+}
+
 const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -51,6 +71,7 @@ const browser = await puppeteer.launch({
 const warnings = [];
 try {
     const page = await browser.newPage();
+    await page.setViewport({ width: 1200, height: 600 });
     page.on("console", (message) => {
         if (message.type() === "warn" || message.type() === "error")
             warnings.push(message.text());
@@ -71,6 +92,7 @@ try {
     );
     if (await page.evaluate(() => document.body.innerText.includes("Something went wrong")))
         warnings.push("the page says: Something went wrong");
+    if (process.env.VIEWER_SCREENSHOT) await screenshot(page, process.env.VIEWER_THREAD ?? "main");
     process.stdout.write(JSON.stringify({ warnings, profiles }) + "\n");
 } finally {
     await browser.close();
