@@ -12,7 +12,7 @@ set(failures "")
 set(checks
     "app|*.cpp" "res|*.cpp" "music|*.cpp" "dialogs|*.cpp" "view|*.cpp" "threads|*.cpp"
     "platform|*/*.cpp" "bench|*.cpp" "bench/support|*.cpp" "tests/dbus|*.cpp" "tests/viewhook|*.cpp"
-    "tests|support/*.cpp,*/*_test.cpp,*/*/*_test.cpp,e2e/*_e2e.py")
+    "tests|support/*.cpp,*/*_test.cpp,*/*/*_test.cpp,e2e/*_e2e.py,docs/*_test.py")
 foreach(check ${checks})
     string(REPLACE "|" ";" parts "${check}")
     list(POP_FRONT parts folder)
