@@ -94,8 +94,8 @@ std::string DefaultSocketPath() {
     std::string folder = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     if (!folder.empty() && folder[0] == '/') {
         if (const std::string problem = PrivateFolderProblem(folder, false); !problem.empty()) {
-            WarnOnStderr(QStringLiteral("XDG_RUNTIME_DIR %1 is not a folder of this user's own "
-                                        "that others cannot reach (%2); using a folder in %3 "
+            WarnOnStderr(QStringLiteral("XDG_RUNTIME_DIR %1 is not this user's private folder "
+                                        "(%2); files are handed over through a folder in %3 "
                                         "instead")
                              .arg(QString::fromStdString(folder), QString::fromStdString(problem),
                                   QDir::tempPath()));

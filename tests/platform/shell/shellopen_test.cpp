@@ -3,6 +3,8 @@
 
 #include "platform/shell/ShellOpenChannel.h"
 
+#include "platform/base/ProgramInfo.h"
+
 #include "tests/support/QtApp.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WaitUntil.h"
@@ -18,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -281,6 +287,71 @@ TEST_F(ShellOpenTest, HandOversAreServedOneAtATimeAndBeyondTheLimitAnsweredBusy)
               HandOver::Opened);
 }
 
+// $XDG_RUNTIME_DIR is used only where it is the user's alone; else a warning says why, once, and
+// the private folder in the temporary folder takes its place.
+TEST_F(ShellOpenTest, TheRuntimeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+    const std::string open = m_home.Path() + "/open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string link = m_home.Path() + "/link";
+    ASSERT_EQ(::symlink(m_home.Path().c_str(), link.c_str()), 0);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {open, "others may reach it (mode 777)"},
+        {link, "not a folder"},
+        {m_home.Path() + "/missing", "No such file or directory"},
+    };
+    if (getuid() == 0) {
+        const std::string theirs = m_home.Path() + "/theirs";
+        ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        cases.emplace_back(theirs, "owned by another user");
+    }
+    const std::string tmp = m_home.Path() + "/tmp";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    const char* const savedTmp = std::getenv("TMPDIR");
+    const std::string saved = savedTmp ? savedTmp : "";
+    TempHome::Set("TMPDIR", tmp);
+    const std::string command = GetProgramInfo().command.str();
+    const std::string uid = std::to_string(getuid());
+    for (const auto& [folder, reason] : cases) {
+        TempHome::Set("XDG_RUNTIME_DIR", folder);
+        ::testing::internal::CaptureStderr();
+        const ShellOpenChannel channel;
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(channel.GetSocketPath().str(),
+                  tmp + "/" + command + "-runtime-" + uid + "/" + command + "-" + uid);
+        const std::string said = "XDG_RUNTIME_DIR " + folder + " is not this user's private " +
+                                 "folder (" + reason + ")";
+        const auto at = warning.find(said);
+        EXPECT_NE(at, std::string::npos) << warning;
+        EXPECT_EQ(warning.find("XDG_RUNTIME_DIR", at + 1), std::string::npos) << warning;
+    }
+    TempHome::Set("XDG_RUNTIME_DIR", m_home.Path());
+    savedTmp ? TempHome::Set("TMPDIR", saved) : TempHome::Unset("TMPDIR");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ShellOpenChannel().GetSocketPath().str(), m_home.Path() + "/" + command + "-" + uid);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A lock of another user's at the lock's name is nobody of this user's to wait for (only root
+// can open one).
+TEST_F(ShellOpenTest, ALockOfAnotherUserIsNotWaitedFor) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    const std::string lock = SocketPath() + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0); // held, as by a live instance of theirs
+    ShellOpenChannel channel(SocketPath(), getuid());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(channel.ClaimOrHandOver("/a.skv", kDeadlineMs), HandOver::NoInstance);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "cannot lock " + lock + ": owned by another user; serving anyway"),
+              std::string::npos);
+    ::close(fd);
+}
+
 // Each side trusts one user only; a peer of any other user gets nothing.
 TEST_F(ShellOpenTest, PeersOfAnotherUserAreRefused) {
     const uid_t other = getuid() + 1;
@@ -298,6 +369,18 @@ TEST_F(ShellOpenTest, PeersOfAnotherUserAreRefused) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(SendWhileServing(client, "/a.skv", 0), HandOver::NoInstance);
         EXPECT_NE(::testing::internal::GetCapturedStderr().find("another user"), std::string::npos);
+        // Nor is such a socket waited for until it answers as it should: the start serves
+        // itself at once.
+        ShellOpenChannel start(SocketPath(), other);
+        auto handed = std::async(std::launch::async, [&start] {
+            ::testing::internal::CaptureStderr();
+            const HandOver result = start.ClaimOrHandOver("/a.skv", kDeadlineMs);
+            ::testing::internal::GetCapturedStderr();
+            return result;
+        });
+        ASSERT_TRUE(WaitUntil(
+            [&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(handed.get(), HandOver::NoInstance);
     }
     EXPECT_TRUE(m_opened.empty());
 }
