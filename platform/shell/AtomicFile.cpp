@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,7 +140,71 @@ void SyncFolder(const std::string& folder) {
 } // namespace
 
 std::string FileErrorText(int error) {
+    if (error == kOtherUsersPlace)
+        return "a link or folder of another user";
     return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
+int CheckWritePlace(const std::string& path) {
+    const uid_t self = ::geteuid();
+    const auto trusted = [self](uid_t owner) { return owner == self || owner == 0; };
+    std::deque<std::string> steps;
+    const auto push = [&steps](const std::string& text) {
+        std::deque<std::string> split;
+        for (std::size_t start = 0; start <= text.size();) {
+            const auto slash = std::min(text.find('/', start), text.size());
+            split.push_back(text.substr(start, slash - start));
+            start = slash + 1;
+        }
+        steps.insert(steps.begin(), split.begin(), split.end());
+    };
+    std::string resolved; // the steps taken so far, with no link among them ("" for "/")
+    if (path.empty() || path[0] != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here))
+            return errno;
+        resolved = here;
+    }
+    push(path);
+    struct stat info {};
+    if (::stat(resolved.empty() ? "/" : resolved.c_str(), &info) != 0)
+        return errno;
+    uid_t folderOwner = info.st_uid; // of the deepest folder reached
+    for (int links = 0; !steps.empty();) {
+        const std::string step = steps.front();
+        steps.pop_front();
+        if (step.empty() || step == ".")
+            continue;
+        if (step == "..") {
+            resolved.erase(std::min(resolved.rfind('/'), resolved.size()));
+            if (::stat(resolved.empty() ? "/" : resolved.c_str(), &info) == 0)
+                folderOwner = info.st_uid;
+            continue;
+        }
+        const std::string next = resolved + "/" + step;
+        if (::lstat(next.c_str(), &info) != 0)
+            break; // from here on everything is still to be made
+        if (S_ISLNK(info.st_mode)) {
+            if (!trusted(info.st_uid))
+                return kOtherUsersPlace;
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(next.c_str(), target, sizeof target - 1);
+            if (length < 0)
+                return errno;
+            if (++links > 40)
+                return ELOOP;
+            const std::string to(target, std::size_t(length));
+            if (!to.empty() && to[0] == '/')
+                resolved.clear();
+            push(to);
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode))
+            break; // the file itself, or what will make the write fail
+        resolved = next;
+        folderOwner = info.st_uid;
+    }
+    return trusted(folderOwner) ? 0 : kOtherUsersPlace;
 }
 
 int CheckRegularFile(const std::string& path) {
@@ -196,6 +262,8 @@ int ReadRegularFile(const std::string& path, QByteArray& content) {
 }
 
 int WriteFileAtomically(const std::string& path, const QByteArray& content) {
+    if (const int error = CheckWritePlace(path))
+        return error;
     std::string target;
     mode_t mode = 0;
     if (const int error = WriteTarget(path, target, mode))

@@ -15,11 +15,12 @@
 #include <optional>
 #include <string>
 
-// Why a file could not be read or written: 0 for none, an errno value, or this.
+// Why a file could not be read or written: 0 for none, an errno value, or one of these.
 constexpr int kNotRegularFile = -1;
+constexpr int kOtherUsersPlace = -2; // a link or a folder on the way belongs to another user
 
-// Main thread (strerror). The reason as a short text for a message: strerror's, or "not a
-// regular file".
+// Main thread (strerror). The reason as a short text for a message: strerror's, "not a regular
+// file", or "a link or folder of another user".
 std::string FileErrorText(int error);
 
 // Any thread. What is at path, links followed, looked at without opening it: 0 for a regular
@@ -36,10 +37,18 @@ int OpenRegularFile(const std::string& path, int& fd);
 // OpenRegularFile opens it. 0 or the reason, as OpenRegularFile gives it.
 int ReadRegularFile(const std::string& path, QByteArray& content);
 
+// Any thread. Whether a write to path stays within what this process's user may trust: every
+// link on the way (followed as the kernel follows it) and the folder written into (for one
+// still to be made, the nearest that exists) belong to the user or to root. Else
+// kOtherUsersPlace: another user could have planted the link, or swap what is in the folder,
+// so that a write of root's lands where that user chose. 0, or ELOOP for too many links.
+int CheckWritePlace(const std::string& path);
+
 // Main thread. Replaces the file at path with content through a temporary file in the same
 // folder: write all, fsync, close and rename, each checked. Missing folders are made; a link to
-// a regular file is written through (it stays a link); the file keeps its permissions. On
-// failure the temporary file goes and the old file stays. 0 or the reason.
+// a regular file is written through (it stays a link); the file keeps its permissions. Nothing
+// is written where CheckWritePlace refuses. On failure the temporary file goes and the old file
+// stays. 0 or the reason.
 int WriteFileAtomically(const std::string& path, const QByteArray& content);
 
 enum class WriteOutcome { Unchanged, Written, Failed };

@@ -85,6 +85,16 @@ ProfileSettings::ProfileSettings(const CString& registryKey, const CString& prof
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     m_path = folder + u'/' + QString::fromUtf8(registryKey.str()) + u'/' +
              QString::fromUtf8(profileName.str()) + QStringLiteral(".ini");
+    // Where another user could swap the file, what it says is theirs, and a save would go where
+    // they chose.
+    if (CheckWritePlace(QFile::encodeName(m_path).toStdString()) == kOtherUsersPlace) {
+        WarnOnStderr(QStringLiteral("%1 is a link or folder of another user; the settings are "
+                                    "neither read nor saved")
+                         .arg(m_path));
+        m_warned = true;
+        m_detached = true;
+        return;
+    }
     const int error = CheckRegularFile(QFile::encodeName(m_path).toStdString());
     if (error == kNotRegularFile || error == EISDIR) {
         WarnOnStderr(QStringLiteral("%1 is not a regular file; the settings are neither read "

@@ -7,8 +7,9 @@
 // Every write reaches the disk at once, whole or not at all (the old file stays), merged with
 // what another instance saved meanwhile. A file that cannot be written costs one warning on
 // stderr with the reason; the values then live on in memory for the rest of the run. Only a
-// regular file (or a link to one) is read or replaced: anything else at the path costs a
-// warning, and the settings start from their defaults or stay in memory. A value that is no
+// regular file (or a link to one) is read or replaced, and only where no other user's link or
+// folder is on the way (see CheckWritePlace): anything else costs a warning, and the settings
+// start from their defaults or stay in memory. A value that is no
 // UTF-8 (a file name in another encoding) is kept byte for byte.
 
 #include "platform/base/CString.h"

@@ -358,6 +358,13 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
         WarnOnStderr(QStringLiteral("no data folder to register the document type in"));
         return false;
     }
+    // Not even the folders are made where another user could take what is written.
+    if (CheckWritePlace(m_dataFolder.str()) == kOtherUsersPlace) {
+        WarnOnStderr(QStringLiteral("%1 is a link or folder of another user; the document type "
+                                    "is not registered there")
+                         .arg(Q(m_dataFolder)));
+        return false;
+    }
     // Another instance that registers at the same moment finishes first.
     const FolderLock lock(Q(m_dataFolder), 4 * toolTimeoutMs);
     if (!lock.Locked()) {

@@ -17,6 +17,7 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -219,8 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Free, FullDiskTest, ::testing::Values(0, 4 * kKiB, 8 * 
                              return std::to_string(free.param / kKiB) + "KiB";
                          });
 
-// Something other than a regular file at each path the program writes.
-enum class Node { Fifo, LinkToFifo, Folder };
+// Something other than a regular file at each path the program writes; or, for root with the
+// home of another user (uid 65534) as sudo -E leaves it, that user's home, with or without a
+// link of theirs at the path to a file of root's, and such a link in root's own folder.
+enum class Node { Fifo, LinkToFifo, Folder, OthersHome, OthersLinkInOthersHome, OthersLink };
+constexpr uid_t kOtherUser = 65534;
 enum class Writer { Settings, DesktopEntry, MimePackage, Icon, Document };
 
 struct NodeCase {
@@ -254,14 +258,48 @@ protected:
 
 TEST_P(NoRegularFileTest, IsRefusedAtOnceWithThePathAndLeftAsItIs) {
     const std::string path = PathOf(GetParam().writer);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string node = GetParam().node == Node::LinkToFifo ? m_home.Path() + "/fifo" : path;
-    if (GetParam().node == Node::Folder)
-        std::filesystem::create_directory(node);
-    else
-        ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
-    if (node != path)
-        std::filesystem::create_symlink(node, path);
+    const Node kind = GetParam().node;
+    const bool others = kind == Node::OthersHome || kind == Node::OthersLinkInOthersHome ||
+                        kind == Node::OthersLink;
+    if (others && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant files of another user";
+    const bool othersHome = kind == Node::OthersHome || kind == Node::OthersLinkInOthersHome;
+    const std::string bait = m_home.Path() + "/root's/bait";
+    std::string node = path;
+    if (kind != Node::OthersHome)
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (others) {
+        PutFile(bait, "bait");
+        if (kind != Node::OthersHome) {
+            node = bait;
+            ASSERT_EQ(::symlink(bait.c_str(), path.c_str()), 0);
+            ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        // The home and everything in it, but root's folder, is theirs.
+        if (othersHome) {
+            for (auto at = std::filesystem::path(path).parent_path();
+                 at.string().size() >= m_home.Path().size(); at = at.parent_path()) {
+                if (std::filesystem::exists(at)) {
+                    ASSERT_EQ(::chown(at.c_str(), kOtherUser, kOtherUser), 0) << at;
+                }
+            }
+        }
+    } else {
+        node = kind == Node::LinkToFifo ? m_home.Path() + "/fifo" : path;
+        if (kind == Node::Folder)
+            std::filesystem::create_directory(node);
+        else
+            ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+        if (node != path)
+            std::filesystem::create_symlink(node, path);
+    }
+    const auto listing = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.Path()))
+            names.push_back(entry.path().string());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
 
     const Writer writer = GetParam().writer;
     const std::string errPath = m_home.Path() + "/stderr";
@@ -287,14 +325,29 @@ TEST_P(NoRegularFileTest, IsRefusedAtOnceWithThePathAndLeftAsItIs) {
     ASSERT_NE(status, -1) << "the write hung";
     EXPECT_EQ(status, 0) << "the write claimed success";
     const std::string warnings = ReadFile(errPath).value_or("");
+    // The registration looks at its folder first, and says so for all its files at once.
+    const bool registration = writer != Writer::Settings && writer != Writer::Document;
+    const std::string named = othersHome && registration
+                                  ? m_home.Path() + "/data is a link or folder of another user"
+                                  : path;
     int naming = 0;
     std::istringstream lines(warnings);
     for (std::string line; std::getline(lines, line);)
-        naming += line.find("warning") != std::string::npos && line.find(path) != std::string::npos;
+        naming +=
+            line.find("warning") != std::string::npos && line.find(named) != std::string::npos;
     EXPECT_EQ(naming, 1) << warnings;
     struct stat info {};
-    ASSERT_EQ(::lstat(node.c_str(), &info), 0);
-    EXPECT_TRUE(GetParam().node == Node::Folder ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode));
+    if (others) {
+        EXPECT_EQ(ReadFile(bait), "bait");
+        if (othersHome) {
+            std::vector<std::string> after = listing();
+            after.erase(std::remove(after.begin(), after.end(), errPath), after.end());
+            EXPECT_EQ(after, before) << "root made files in their home";
+        }
+    } else {
+        ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+        EXPECT_TRUE(kind == Node::Folder ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode));
+    }
     EXPECT_EQ(::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode), node != path);
 }
 
@@ -302,7 +355,8 @@ std::vector<NodeCase> AllCases() {
     std::vector<NodeCase> cases;
     for (Writer writer : {Writer::Settings, Writer::DesktopEntry, Writer::MimePackage, Writer::Icon,
                           Writer::Document})
-        for (Node node : {Node::Fifo, Node::LinkToFifo, Node::Folder})
+        for (Node node : {Node::Fifo, Node::LinkToFifo, Node::Folder, Node::OthersHome,
+                          Node::OthersLinkInOthersHome, Node::OthersLink})
             cases.push_back({writer, node});
     return cases;
 }
@@ -310,7 +364,8 @@ std::vector<NodeCase> AllCases() {
 std::string CaseName(const ::testing::TestParamInfo<NodeCase>& info) {
     static const char* const writers[] = {"Settings", "DesktopEntry", "MimePackage", "Icon",
                                           "Document"};
-    static const char* const nodes[] = {"Fifo", "LinkToFifo", "Folder"};
+    static const char* const nodes[] = {
+        "Fifo", "LinkToFifo", "Folder", "OthersHome", "OthersLinkInOthersHome", "OthersLink"};
     return std::string(writers[int(info.param.writer)]) + nodes[int(info.param.node)];
 }
 
