@@ -40,6 +40,8 @@ const ProgramInfo& SkelvorProgram() {
         // The window system's, the music's, the runner, ten globes and the bell, and some to
         // spare.
         16,
+        "the game",
+        "Game;",
     };
     return info;
 }

@@ -19,6 +19,10 @@ struct ProgramInfo {
     // How many threads the program and the toolkit may still need once its window is open:
     // busy threads (--load) that meet a process limit leave room for that many.
     int threadsNeeded = 0;
+    // Who needs those threads, as the warning of a --load that met the limit names it.
+    CString threadsNeededBy;
+    // The desktop entry's categories (freedesktop's list, each ended by ';').
+    CString desktopCategories;
 };
 
 // Main thread, at start-up before any thread reads it (a later call replaces it, for tests).

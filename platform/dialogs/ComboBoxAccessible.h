@@ -4,7 +4,7 @@
 #pragma once
 // What assistive tools read of a dialog's combo box. Qt's own interface names a combo box on
 // Linux by its current text and leaves the label to the relations, so a screen reader announces
-// "THREAD_PRIORITY_NORMAL" where it should say "Runner:". This one is named by the box's
+// the current item where it should say the label's text. This one is named by the box's
 // accessible name (its label's text) and gives the current text as its value; the list and the
 // edit part stay its children.
 

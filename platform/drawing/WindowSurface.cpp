@@ -202,8 +202,8 @@ void WindowSurface::Resize(int width, int height) {
     const QSize size(std::max(width, 0), std::max(height, 0));
     if (!m_image.isNull() && m_image.size() == size)
         return;
-    // Nothing of the old picture stays: a globe cut at the old edge would stay cut once its
-    // thread has ended.
+    // Nothing of the old picture stays: a picture cut at the old edge would stay cut once the
+    // thread that draws it has ended.
     QImage resized(size, QImage::Format_RGB32);
     resized.fill(ToRgb(m_background));
     m_image = std::move(resized);
@@ -230,7 +230,7 @@ QSize WindowSurface::Size() const {
 namespace {
 
 // Whether a and b, which do not overlap, are better shown as the one rectangle that holds both:
-// where it has few pixels more than the two together (a runner's dots a step apart), one
+// where it has few pixels more than the two together (a dot and the same dot a step on), one
 // rectangle fewer to copy out and to hand to the display server costs more than those pixels.
 bool JoinsWell(const QRect& a, const QRect& b) {
     constexpr long long kSparePixels = 256;
@@ -250,7 +250,7 @@ QRegion WindowSurface::TakeChanged() {
         count = std::exchange(m_changedCount, 0);
     }
     // Rectangles that overlap become the one that holds both (an erase and the picture drawn
-    // over it, a globe's frames one step apart), and so do those that lie close together, until
+    // over it, a picture drawn again in its place), and so do those that lie close together, until
     // none do: each rectangle costs the present a copy and a request of its own, and pixels shown
     // again unchanged show nothing new.
     for (bool joined = true; joined;) {

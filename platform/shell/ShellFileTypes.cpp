@@ -3,6 +3,7 @@
 
 #include "platform/shell/ShellFileTypes.h"
 
+#include "platform/base/ProgramInfo.h"
 #include "platform/shell/AtomicFile.h"
 
 #include <QDir>
@@ -333,8 +334,8 @@ std::string ShellFileTypes::DesktopEntry() const {
     entry += "Name=" + EscapeDesktopString(m_doc.windowTitle.str()) + "\n";
     entry += "Exec=" + QuoteExecArgument(m_executable.str()) + " %f\n";
     entry += "Icon=" + base + "\n";
-    entry += "Terminal=false\n"
-             "Categories=Game;\n";
+    entry += "Terminal=false\n";
+    entry += "Categories=" + GetProgramInfo().desktopCategories.str() + "\n";
     entry += "MimeType=" + GetMimeType().str() + ";\n";
     return entry;
 }

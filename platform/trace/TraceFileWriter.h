@@ -4,8 +4,8 @@
 #pragma once
 // Writes the trace file on a thread of its own. Taking the copy of what the threads recorded,
 // formatting it and writing it takes about a millisecond per thousand events (a second or two
-// at the rings' caps): done on the main thread at a game's stop, it held up the game-over box
-// and the window. The file is replaced whole each time (see WriteTextFile), so it is a valid
+// at the rings' caps): done on the main thread when the program asks for it, it held up the
+// window and any box about to open. The file is replaced whole each time (see WriteTextFile), so it is a valid
 // trace at every moment.
 
 #include "platform/trace/Trace.h"

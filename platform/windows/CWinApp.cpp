@@ -129,8 +129,9 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         if (load->Count() < info.m_nLoad)
             std::fprintf(stderr,
                          "%s: warning: option '--load': started %d of %d busy threads: the "
-                         "system refuses more threads, and the game needs some of its own\n",
-                         program.command.c_str(), load->Count(), info.m_nLoad);
+                         "system refuses more threads, and %s needs some of its own\n",
+                         program.command.c_str(), load->Count(), info.m_nLoad,
+                         program.threadsNeededBy.c_str());
     }
     return true;
 }

@@ -175,9 +175,9 @@ void ViewWidget::Present() {
 
 bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
     // A present through a paint event costs the toolkit's repaint bookkeeping, a painter and a
-    // posted event: most of what the main thread did in a game. The surface's pixels are the
-    // whole picture of this widget, so they go into the backing store at once, inside a begin
-    // and end of a paint as the toolkit's own paints are, and out to the screen in one flush.
+    // posted event: most of what the main thread did while the threads drew. The surface's pixels
+    // are the whole picture of this widget, so they go into the backing store at once, inside a
+    // begin and end of a paint as the toolkit's own paints are, and out to the screen in one flush.
     // The view's OnDraw is for the toolkit's paints (an expose, a new size); a present only
     // shows what the threads drew.
     if (!m_plainBackingStore || !isVisible() || !updatesEnabled())
