@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +19,10 @@
 
 namespace {
 
-// The program's res/ folder in the source tree, beside this file's tests/.
-const std::filesystem::path kRes =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "res";
+// The source tree (not __FILE__: a package build maps that to a relative path).
+const std::filesystem::path kSource = SKELVOR_SOURCE_DIR;
+const std::filesystem::path kRes = kSource / "res";
+const std::filesystem::path kDebian = kSource / "debian";
 
 constexpr const char* kDocString =
     "Skelvor\n\nSkelv\nSkelv ﾌｧｲﾙ (*.skv)\n.skv\nSkelvor.Document\nSkelv Document";
@@ -122,21 +124,69 @@ TEST(PackageFilesTest, MetainfoNamesTheDesktopEntryAndTheFileType) {
     EXPECT_NE(metainfo.find("<mediatype>application/x-skelvor</mediatype>"), std::string::npos);
 }
 
-// The newest release in the metainfo, the manual page's header and the changelog name the
-// version the program reports.
-TEST(PackageFilesTest, FilesNameTheProgramsVersion) {
+// The version is the newest entry's of debian/changelog: the program reports it, and the newest
+// release in the metainfo and the manual page's header name it, the release with that entry's
+// date.
+TEST(PackageFilesTest, FilesNameTheChangelogsVersion) {
+    const std::string changelog = ReadFile(kDebian / "changelog");
+    std::smatch entry;
+    ASSERT_TRUE(std::regex_search(changelog, entry,
+                                  std::regex(R"(^skelvor \(([0-9.]+)\) [\s\S]*?\n -- [^\n]*>  )"
+                                             R"(\w{3}, (\d\d) (\w{3}) (\d{4}) )")))
+        << changelog.substr(0, 200);
+    const std::string version = entry[1];
+    constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto month = std::find(kMonths.begin(), kMonths.end(), entry[3].str()) - kMonths.begin();
+    ASSERT_LT(month, 12) << entry[3];
+    char date[16];
+    std::snprintf(date, sizeof date, "%s-%02d-%s", entry[4].str().c_str(), int(month) + 1,
+                  entry[2].str().c_str());
+
     const ToolRun run = Shell(Quoted(SKELVOR_BINARY) + " --version", false);
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(run.output.rfind("Skelvor ", 0), 0u) << run.output;
-    const std::string version = run.output.substr(8, run.output.find('\n') - 8);
+    EXPECT_EQ(run.output, "Skelvor " + version + "\n");
     const std::string metainfo = ReadFile(kRes / "org.tolvane.skelvor.metainfo.xml");
-    const auto releases = metainfo.find("<releases>");
-    ASSERT_NE(releases, std::string::npos);
-    EXPECT_EQ(metainfo.find("<release version=\"" + version + "\"", releases),
-              metainfo.find("<release ", releases));
+    std::smatch newest;
+    ASSERT_TRUE(std::regex_search(
+        metainfo, newest,
+        std::regex(R"re(<releases>\s*<release version="([^"]*)" date="([^"]*)")re")));
+    EXPECT_EQ(newest[1], version);
+    EXPECT_EQ(newest[2], date);
     EXPECT_NE(ReadFile(kRes / "skelvor.6").find("\n.TH SKELVOR 6 "), std::string::npos);
     EXPECT_NE(ReadFile(kRes / "skelvor.6").find("\"Skelvor " + version + "\""), std::string::npos);
-    EXPECT_EQ(ReadFile(kRes / "changelog").rfind("skelvor (" + version + ") ", 0), 0u);
+}
+
+// The copyright file's stanza for each installed file that names its own licence (an SPDX header)
+// gives that licence, and the metainfo's metadata licence is the one its header names.
+TEST(PackageFilesTest, CopyrightFileGivesEachInstalledFilesLicence) {
+    const std::string copyright = ReadFile(kDebian / "copyright");
+    const std::regex header(R"(SPDX-License-Identifier: (\S+))");
+    for (const char* file :
+         {"org.tolvane.skelvor.metainfo.xml", "skelvor.desktop", "skelvor-mime.xml", "skelvor.6"}) {
+        const std::string text = ReadFile(kRes / file);
+        std::smatch own;
+        if (!std::regex_search(text, own, header))
+            continue;
+        // The last stanza whose Files names the file, else "Files: *".
+        std::string licence;
+        const std::regex stanza(R"((?:^|\n)Files: ([^\n]*)\n(?:[^\n]+\n)*?License: ([^\n]+))");
+        for (auto it = std::sregex_iterator(copyright.begin(), copyright.end(), stanza);
+             it != std::sregex_iterator(); ++it) {
+            const std::string files = (*it)[1];
+            if (files == "*" ||
+                (" " + files + " ").find(" res/" + std::string(file) + " ") != std::string::npos)
+                licence = (*it)[2];
+        }
+        EXPECT_EQ(licence, own[1].str()) << file;
+        EXPECT_NE(copyright.find("\nLicense: " + own[1].str() + "\n "), std::string::npos)
+            << "no text of " << own[1] << " in debian/copyright";
+    }
+    const std::string metainfo = ReadFile(kRes / "org.tolvane.skelvor.metainfo.xml");
+    std::smatch own;
+    ASSERT_TRUE(std::regex_search(metainfo, own, header));
+    EXPECT_NE(metainfo.find("<metadata_license>" + own[1].str() + "</metadata_license>"),
+              std::string::npos);
 }
 
 // The options (-x, --xyz) and the program's variables (SKELVOR_...) named in text, the manual
