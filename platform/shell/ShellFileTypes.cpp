@@ -223,7 +223,8 @@ std::string DesktopEntryValue(const QString& path, const std::string& key) {
     return {};
 }
 
-// Everything but the Exec line: two entries that differ only in the program they start.
+// Everything but the Exec and TryExec lines: two entries that differ only in the program they
+// start (an entry written before TryExec was, too).
 std::string WithoutExec(const std::string& entry) {
     std::string out;
     std::string::size_type start = 0;
@@ -231,7 +232,7 @@ std::string WithoutExec(const std::string& entry) {
         const auto end = entry.find('\n', start);
         const auto length = end == std::string::npos ? std::string::npos : end - start + 1;
         const std::string line = entry.substr(start, length);
-        if (line.rfind("Exec=", 0) != 0)
+        if (line.rfind("Exec=", 0) != 0 && line.rfind("TryExec=", 0) != 0)
             out += line;
         if (end == std::string::npos)
             break;
@@ -333,6 +334,8 @@ std::string ShellFileTypes::DesktopEntry() const {
                         "Version=1.4\n";
     entry += "Name=" + EscapeDesktopString(m_doc.windowTitle.str()) + "\n";
     entry += "Exec=" + QuoteExecArgument(m_executable.str()) + " %f\n";
+    // Once the executable is gone (a build tree deleted), menus leave the entry out.
+    entry += "TryExec=" + EscapeDesktopString(m_executable.str()) + "\n";
     entry += "Icon=" + base + "\n";
     entry += "Terminal=false\n";
     entry += "Categories=" + GetProgramInfo().desktopCategories.str() + "\n";

@@ -3,7 +3,8 @@
 
 #pragma once
 // Registration of the document type with the desktop: a shared-mime-info package, a desktop
-// entry that opens such files with the running executable, and the icons, all under the user's
+// entry that opens such files with the running executable (and names it in TryExec, so that a
+// menu leaves the entry out once that executable is gone), and the icons, all under the user's
 // XDG data folder (~/.local/share when XDG_DATA_HOME is unset). An installed program, whose
 // desktop entry in the system's data folders (XDG_DATA_DIRS) already launches this executable,
 // is registered by its package: then nothing is written that would hide the package's files.
@@ -43,8 +44,8 @@ public:
     bool Register(const IconSet& appIcons, const IconSet& docIcons, int toolTimeoutMs = 3000) const;
 
     // The names derived from the document string.
-    CString GetMimeType() const;   // "application/x-<base name>"
-    CString GetBaseName() const;   // the window title in lower case: desktop entry, package, icon
+    CString GetMimeType() const; // "application/x-<base name>"
+    CString GetBaseName() const; // the window title in lower case: desktop entry, package, icon
     CString GetDesktopFilePath() const;
     CString GetMimePackagePath() const;
     // The system's desktop entry that the desktop shows for this program (the first of that

@@ -97,9 +97,9 @@ TEST_F(ShellFileTypesTest, WritesPackageDesktopEntryAndIcons) {
     EXPECT_NE(package.find("<comment>Skelv Document</comment>"), std::string::npos);
 
     const std::string desktop = ReadFile(Data("applications/skelvor.desktop"));
-    for (const char* line :
-         {"Name=Skelvor\n", "Exec=\"/usr/games/skelvor\" %f\n", "Icon=skelvor\n",
-          "Terminal=false\n", "Categories=Game;\n", "MimeType=application/x-skelvor;\n"})
+    for (const char* line : {"Name=Skelvor\n", "Exec=\"/usr/games/skelvor\" %f\n",
+                             "TryExec=/usr/games/skelvor\n", "Icon=skelvor\n", "Terminal=false\n",
+                             "Categories=Game;\n", "MimeType=application/x-skelvor;\n"})
         EXPECT_NE(desktop.find(line), std::string::npos) << line;
 
     EXPECT_EQ(ReadFile(Data("icons/hicolor/16x16/apps/skelvor.png")), "png16");
@@ -247,6 +247,21 @@ TEST_F(InstalledProgramTest, TakesAwayTheEntryAnEarlierBuildLeft) {
     EXPECT_FALSE(std::filesystem::exists(user));
     // The document type the build registered stays: it says the same as the package's.
     EXPECT_TRUE(std::filesystem::exists(Data("mime/packages/skelvor.xml")));
+}
+
+// An entry an earlier version wrote, without TryExec, is still recognised as a registration.
+TEST_F(InstalledProgramTest, TakesAwayAnEntryWrittenWithoutTryExec) {
+    const ShellFileTypes build = Make(m_home.Path() + "/build/app/skelvor");
+    ASSERT_TRUE(build.Register({}, {}));
+    const std::string user = Data("applications/skelvor.desktop");
+    std::string entry = ReadFile(user);
+    const auto at = entry.find("TryExec=");
+    ASSERT_NE(at, std::string::npos);
+    entry.erase(at, entry.find('\n', at) + 1 - at);
+    std::ofstream(user, std::ios::trunc) << entry;
+    Package("\"" + m_exe + "\"");
+    ASSERT_TRUE(Make(m_exe).Register({}, {}));
+    EXPECT_FALSE(std::filesystem::exists(user));
 }
 
 TEST_F(InstalledProgramTest, KeepsAnEntryTheUserMade) {
