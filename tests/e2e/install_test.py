@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The Skelvor developers
 # SPDX-License-Identifier: MIT
 
-"""Installs the Debian package for real and checks it as a desktop would see it: lintian, the
-installed binary, the installed metadata, the desktop entry and its "busy CPU" action launched
+"""Installs the Debian package for real and checks it as a desktop would see it: lintian on it
+and its -dbgsym package, the package's own autopkgtest (debian/tests), the installed binary, the installed metadata, the desktop entry and its "busy CPU" action launched
 under Xvfb, the menu's entry before and after a build-tree Skelvor registered itself, the MIME
 lookup from the installed files, and a saved game opened with `gio open` by the build tree's
 registration and by the package's; then removes the package and checks that nothing of it is
@@ -133,18 +133,20 @@ def gio_open(session, path):
     assert opened.returncode == 0, opened
 
 
-def lintian(deb):
-    r = run(["lintian", "--fail-on", "error", "--display-level", ">=warning", deb])
-    tags = [line for line in r.stdout.splitlines() if re.match(r"[EW]: ", line)]
+def lintian(debs):
+    """Lintian's tags, pedantic and informational ones too; none may be a warning or an error."""
+    r = run(["lintian", "-I", "-E", "--pedantic", *debs])
+    tags = [line for line in r.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
     for line in tags:
         print("lintian:", line)
-    assert r.returncode == 0 and not any(t.startswith("E:") for t in tags), r.stdout + r.stderr
+    assert r.returncode == 0 and not any(t[0] in "EW" for t in tags), r.stdout + r.stderr
     return tags
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--deb", required=True)
+    parser.add_argument("--source", required=True, help="the source tree the package was built from")
     parser.add_argument("--build-binary", required=True, help="a build-tree skelvor")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -154,7 +156,7 @@ def main():
     if os.geteuid() != 0:
         print("install test: skipped: needs root (it installs and removes the package)")
         sys.exit(SKIP)
-    need("apt-get", "dpkg-query", "lintian", "gio", "appstreamcli", "man")
+    need("apt-get", "dpkg-query", "lintian", "gio", "appstreamcli", "man", "autopkgtest")
     # Other checkouts on this machine may run the same test: one at a time.
     lock_dir = "/run/lock" if os.path.isdir("/run/lock") else tempfile.gettempdir()
     lock = open(os.path.join(lock_dir, "skelvor-install-test.lock"), "w")
@@ -164,7 +166,9 @@ def main():
               "remove it (apt-get remove skelvor, or set CI=1, to run it)")
         sys.exit(SKIP)
 
-    warnings = lintian(args.deb)
+    dbgsym = args.deb.replace("/%s_" % PACKAGE, "/%s-dbgsym_" % PACKAGE)
+    assert os.path.exists(dbgsym), "no -dbgsym package beside " + args.deb
+    tags = lintian([args.deb, dbgsym])
     files = [line.split(None, 5)[5].lstrip(".") for line in
              check(["dpkg-deb", "-c", args.deb]).splitlines()]
     files = [f.split(" -> ")[0] for f in files if not f.endswith("/")]
@@ -187,6 +191,12 @@ def main():
         assert copyright_file.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
                                          "copyright-format/1.0/\n"), copyright_file[:100]
         assert "\nLicense: MIT\n" in copyright_file
+        assert "\nLicense: FSFAP\n" in copyright_file
+        # The package's own tests, on the package installed here (-- null: this machine).
+        out = run(["autopkgtest", "--output-dir", os.path.join(args.out, "autopkgtest"),
+                   os.path.abspath(args.deb), os.path.abspath(args.source), "--", "null"])
+        print("autopkgtest:", " ".join(out.stdout.split("\n")[-3:]).strip())
+        assert out.returncode == 0, out.stdout[-3000:] + out.stderr[-3000:]
         out = run(["man", "--warnings", "6", "skelvor"], env=dict(os.environ, MANWIDTH="80"))
         assert out.returncode == 0 and not out.stderr.strip(), out.stderr
         assert "multithreaded drawing" in out.stdout
@@ -216,6 +226,9 @@ def main():
                 build.window()
                 user_entry = os.path.join(s.env["XDG_DATA_HOME"], "applications/skelvor.desktop")
                 wait_for(lambda: os.path.exists(user_entry), what="the build's registration")
+                # A menu leaves it out once the build tree is gone.
+                registered = wait_for(lambda: open(user_entry).read(), what="the build's entry")
+                assert "\nTryExec=%s\n" % os.path.realpath(args.build_binary) in registered, registered
                 print("menu after a build-tree start:", menu(s))
             finally:
                 build.process.terminate()
@@ -280,7 +293,7 @@ def main():
     assert not left, "left after removal: %s" % left
     found = check(["find", "/usr", "-name", "*skelvor*"]).split()
     assert not found, "left under /usr after removal: %s" % found
-    print("install test: passed (lintian: %d warnings)" % len(warnings))
+    print("install test: passed (lintian: %d informational tags)" % len(tags))
 
 
 if __name__ == "__main__":
