@@ -42,7 +42,7 @@ DOCS = ["README.md", "docs/*.md", "bench/README.md"]
 # Read for their sections only, as the pages link to them.
 LINKED = ["platform/README.md", "platform/*/README.md"]
 # Folders whose paths a page names; a path elsewhere (build/, /usr) is not the repository's.
-TOP = ["app", "bench", "cmake", "dialogs", "docs", "music", "platform", "res", "tests", "threads",
+TOP = ["app", "bench", "cmake", "debian", "dialogs", "docs", "music", "platform", "res", "tests", "threads",
        "tools", "view", "LICENSES", ".ci", ".reuse"]
 MARK = re.compile(r"<!--\s*docs-test:\s*run\b(.*?)-->")
 
