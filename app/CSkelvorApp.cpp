@@ -5,6 +5,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CSkelvorDoc.h"
+#include "app/CThreadsWindow.h"
 #include "dialogs/CAboutBox.h"
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/trace/TraceSession.h"
@@ -22,6 +23,8 @@ CSkelvorApp::CSkelvorApp() : CWinApp(SkelvorProgram()) {
     AfxSetResourceHandle(&SkelvorResources());
     TraceSession::SetSummary(&ThreadStats::Text);
 }
+
+CSkelvorApp::~CSkelvorApp() = default;
 
 const MessageMap* CSkelvorApp::GetMessageMap() const {
     static const MessageMap map{CWinApp::GetMessageMap(),
@@ -53,6 +56,8 @@ BOOL CSkelvorApp::InitInstance() {
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();
     m_pMainWnd->DragAcceptFiles(TRUE);
+    if (cmdInfo.m_bWatch)
+        m_threadsWindow = std::make_unique<CThreadsWindow>(m_pMainWnd);
     return TRUE;
 }
 

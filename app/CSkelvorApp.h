@@ -5,9 +5,14 @@
 
 #include "platform/windows/CWinApp.h"
 
+#include <memory>
+
+class CThreadsWindow;
+
 class CSkelvorApp : public CWinApp {
 public:
     CSkelvorApp();
+    ~CSkelvorApp() override;
     static const CRuntimeClass runtimeClass;
     const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
     const MessageMap* GetMessageMap() const override;
@@ -15,4 +20,8 @@ public:
     BOOL InitInstance() override;
 
     void OnAppAbout();
+
+private:
+    // With --watch: the threads window beside the frame, from InitInstance on. Main thread only.
+    std::unique_ptr<CThreadsWindow> m_threadsWindow;
 };

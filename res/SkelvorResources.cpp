@@ -18,6 +18,25 @@ CResourceModule Build() {
     module.AddString(AFX_IDS_APP_TITLE, "Skelvor");
     module.AddString(AFX_IDS_UNTITLED, "無題");
 
+    module.AddString(IDS_THREADS_TITLE, "Skelvor threads");
+    module.AddString(IDS_THREADS_TABLE, "Threads");
+    module.AddString(IDS_THREADS_COLUMNS, "Thread|TID|Level asked|Kernel\napplied|CPU %|"
+                                          "Waited for a\nCPU (ms/s)|Steps/s|Late, median\n(ms)|"
+                                          "Late, worst\n(ms)|Lock wait\np99 (µs)|"
+                                          "Lock hold\np99 (µs)");
+    module.AddString(IDS_THREADS_REFUSED, "refused");
+    module.AddString(IDS_THREADS_NOT_COUNTED, "not counted");
+    module.AddString(IDS_THREADS_LOAD_NAME, "load 1 … load %d");
+    module.AddString(IDS_THREADS_LOAD_COUNT, "%d threads");
+    module.AddString(IDS_THREADS_CPUS, "on %d CPUs");
+    module.AddString(IDS_THREADS_ONE_CPU, "on 1 CPU");
+    module.AddString(IDS_THREADS_BUSY, " with %d busy threads");
+    module.AddString(IDS_THREADS_NOT_ALL_BUSY, ": levels act only when every CPU is busy");
+    module.AddString(IDS_THREADS_CHART,
+                     "How late each drawing thread woke: the worst of each half second, last 30 s");
+    module.AddString(IDS_THREADS_CHART_UNIT, "ms");
+    module.AddString(IDS_THREADS_CHART_NOW, "newest, worst in ms:");
+
     module.AddMenu(IDR_MAINFRAME, {
                                       {"E&xit", ID_APP_EXIT, {}},
                                       {"&Start", ID_STARTSTOP, {}},

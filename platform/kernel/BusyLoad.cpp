@@ -14,7 +14,7 @@ BusyLoad::BusyLoad(int count, int roomLeft) {
     for (int i = 0; i < count; ++i) {
         try {
             m_threads.emplace_back([this, i] {
-                ThreadName::SetCurrent("load " + std::to_string(i + 1), 1000 + i);
+                ThreadName::SetCurrent("load " + std::to_string(i + 1), kFirstSortIndex + i);
                 // A new thread starts at the normal priority of the process: nothing to set.
                 volatile unsigned long spins = 0;
                 while (i < m_kept.load(std::memory_order_relaxed))

@@ -12,6 +12,9 @@
 
 class BusyLoad {
 public:
+    // Where the busy threads sort in the trace: "load 1" at this index, the others after it.
+    static constexpr int kFirstSortIndex = 1000;
+
     // Main thread: starts count busy threads, named "load 1" …. Where the system refuses one,
     // only as many as leave room for roomLeft threads more (Count says how many).
     BusyLoad(int count, int roomLeft);

@@ -109,6 +109,10 @@ std::vector<ThreadSample> ThreadSampler::Sample() {
     return samples;
 }
 
+long ThreadSampler::MainThreadId() {
+    return long(getpid());
+}
+
 int ThreadSampler::ProcessCpus() {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -31,6 +31,8 @@ public:
     static std::vector<ThreadSample> Sample();
     // Any thread: thread threadId of this process; false where it is gone.
     static bool Sample(long threadId, ThreadSample& sample);
+    // Any thread: the id of the process's main thread (the process's own).
+    static long MainThreadId();
     // Any thread: the CPUs this process may run on, and the CPUs the machine has online.
     static int ProcessCpus();
     static int MachineCpus();

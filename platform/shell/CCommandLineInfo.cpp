@@ -96,6 +96,7 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
     m_strError = {};
     m_strTraceFile = {};
     m_bStats = false;
+    m_bWatch = false;
     m_cpus.clear();
     m_nLoad = 0;
     m_toolkitArguments.clear();
@@ -132,6 +133,8 @@ void CCommandLineInfo::Parse(const std::vector<CString>& arguments) {
             m_strTraceFile = Absolute(value);
         } else if (options && argument == "--stats") {
             m_bStats = true;
+        } else if (options && argument == "--watch") {
+            m_bWatch = true;
         } else if (options && takes("--cpus")) {
             if (m_nShellCommand == AppUsageError)
                 return;

@@ -4,7 +4,7 @@
 #pragma once
 // The program's command line: what the shell asked for and the file it named.
 //
-//   program [--help | --version] [--trace FILE] [--stats] [--cpus LIST] [--load N]
+//   program [--help | --version] [--trace FILE] [--stats] [--watch] [--cpus LIST] [--load N]
 //           [TOOLKIT OPTION]... [--] [FILE]
 //
 // The toolkit's own options (-platform NAME, -display DISPLAY, -style STYLE, ...; see
@@ -64,10 +64,11 @@ public:
     CString m_strError;
 
     // Watching the threads: the trace file to write (empty for none), whether to print the
-    // summary at exit, the CPUs to confine the process to (empty for no confinement) and the
-    // number of busy threads to start.
+    // summary at exit, whether to show the threads live in a window of their own, the CPUs to
+    // confine the process to (empty for no confinement) and the number of busy threads to start.
     CString m_strTraceFile;
     bool m_bStats = false;
+    bool m_bWatch = false;
     std::vector<int> m_cpus;
     int m_nLoad = 0;
 

@@ -115,7 +115,8 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         program.traceVariable.IsEmpty() ? nullptr : std::getenv(program.traceVariable.c_str());
     if (traceFile.empty() && fromEnvironment && *fromEnvironment)
         traceFile = fromEnvironment;
-    if (!traceFile.empty() || info.m_bStats) {
+    // The live window reads the threads' figures from the trace, kept in memory.
+    if (!traceFile.empty() || info.m_bStats || info.m_bWatch) {
         std::string commandLine;
         for (int i = 0; i < argc; ++i)
             commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");

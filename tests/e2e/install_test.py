@@ -285,6 +285,21 @@ def main():
                 assert names.count("load 1") == 1 and sum(n.startswith("load ") for n in names) == 8, names
             finally:
                 end(pid)
+
+            # The other action: the same, with the threads window beside the game.
+            launched = subprocess.run([sys.executable, "-c", ACTION_LAUNCH, ENTRY, "watch-threads"],
+                                      env=s.env, timeout=60, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            assert launched.returncode == 0, launched
+            pid = started(s, "/usr/games/skelvor")
+            try:
+                argv = open("/proc/%d/cmdline" % pid).read().split("\0")
+                assert argv[1:6] == ["--watch", "--cpus", "0", "--load", "8"], argv
+                wait_for(lambda: "Skelvor threads" in [name for _, p, name in skelvor_windows(s)
+                                                        if p == pid],
+                         timeout=60, what="the threads window")
+            finally:
+                end(pid)
     finally:
         check(APT + ["remove", "--purge", PACKAGE], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 

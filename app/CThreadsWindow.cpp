@@ -1,0 +1,294 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
+#include "app/CThreadsWindow.h"
+
+#include "platform/base/CResourceModule.h"
+#include "platform/kernel/BusyLoad.h"
+#include "platform/trace/TraceStats.h"
+#include "res/Resource.h"
+#include "view/ThreadStats.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::int64_t kSecondNs = 1'000'000'000;
+
+// "THREAD_PRIORITY_LOWEST" as "LOWEST": the table's and the chart's room is the screen's.
+std::string ShortLevel(const std::string& level) {
+    const std::string prefix = "THREAD_PRIORITY_";
+    return level.rfind(prefix, 0) == 0 ? level.substr(prefix.size()) : level;
+}
+
+CString Number(double value, int decimals) {
+    CString text;
+    if (value < 0)
+        return "-";
+    text.Format("%.*f", decimals, value);
+    return text;
+}
+
+bool IsLoad(const trace::ThreadEvents& thread) {
+    return thread.named && thread.sortIndex >= BusyLoad::kFirstSortIndex;
+}
+
+// The column headers, between '|'.
+std::vector<CString> Headers(const CString& text) {
+    std::vector<CString> lines;
+    const std::string& s = text.str();
+    for (std::size_t at = 0;;) {
+        const std::size_t nl = s.find('|', at);
+        lines.emplace_back(s.substr(at, nl == std::string::npos ? nl : nl - at));
+        if (nl == std::string::npos)
+            return lines;
+        at = nl + 1;
+    }
+}
+
+} // namespace
+
+CThreadsWindow::CThreadsWindow(CWnd* owner) : m_window(owner, AfxLoadString(IDS_THREADS_TITLE)) {
+    m_window.SetColumns(AfxLoadString(IDS_THREADS_TABLE),
+                        Headers(AfxLoadString(IDS_THREADS_COLUMNS)));
+    TableWindow::Chart chart;
+    chart.title = AfxLoadString(IDS_THREADS_CHART);
+    chart.unit = AfxLoadString(IDS_THREADS_CHART_UNIT);
+    chart.low = 0.01;
+    chart.high = 1000;
+    chart.samples = kChartSamples;
+    chart.sampleMs = kRefreshMs;
+    m_window.SetChart(chart);
+    Refresh();
+    m_window.SetRefresh(kRefreshMs, [this] { Refresh(); });
+    m_window.Show();
+}
+
+void CThreadsWindow::Take(std::int64_t now) {
+    for (trace::ThreadEvents& thread : m_reader.TakeNew().threads) {
+        Traced& t = m_traced[thread.threadId];
+        // The system gives an ended thread's id to a new thread: a new name is a new thread.
+        if (thread.named && (t.name != thread.name || t.sortIndex != thread.sortIndex)) {
+            t = Traced{};
+            t.name = thread.name;
+            t.sortIndex = thread.sortIndex;
+            t.named = true;
+        }
+        for (const trace::Event& e : thread.events) {
+            switch (e.site->role) {
+            case trace::Role::Priority:
+                if (t.level.empty())
+                    t.level = (e.site->kind0 == trace::ArgKind::Text ? e.arg0 : e.arg1).Text();
+                break;
+            case trace::Role::PriorityRefused:
+                t.level = e.arg0.Text();
+                t.refused = true;
+                break;
+            case trace::Role::LockWait:
+            case trace::Role::LockHold:
+            case trace::Role::Sleep:
+                t.recent.push_back(e);
+                break;
+            case trace::Role::Plain:
+                break;
+            }
+        }
+    }
+    for (auto& [id, t] : m_traced)
+        while (!t.recent.empty() &&
+               t.recent.front().start + t.recent.front().duration < now - kSecondNs)
+            t.recent.pop_front();
+}
+
+bool CThreadsWindow::Rates(long threadId, double& cpuShare, double& waitedMsPerS,
+                           bool& counted) const {
+    if (m_samples.size() < 2)
+        return false;
+    const auto& [then, old] = m_samples.front();
+    const auto& [now, current] = m_samples.back();
+    const auto a = old.find(threadId), b = current.find(threadId);
+    if (a == old.end() || b == current.end() || now <= then)
+        return false;
+    const double seconds = double(now - then) / 1e9;
+    cpuShare = double(b->second.ranNs - a->second.ranNs) / 1e9 / seconds;
+    counted = b->second.waitCounted;
+    waitedMsPerS = double(b->second.waitedNs - a->second.waitedNs) / 1e6 / seconds;
+    return true;
+}
+
+std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Traced* traced,
+                                         bool drawing, std::int64_t now) const {
+    std::vector<CString> row;
+    row.emplace_back(sample.name);
+    row.emplace_back(std::to_string(sample.threadId));
+    row.emplace_back(traced && !traced->level.empty() ? ShortLevel(traced->level) : "-");
+    row.push_back(traced && traced->refused ? AfxLoadString(IDS_THREADS_REFUSED) + " (" +
+                                                  ThreadSampler::Describe(sample) + ")"
+                                            : CString(ThreadSampler::Describe(sample)));
+    double cpu = 0, waited = 0;
+    bool counted = true;
+    const bool rated = Rates(sample.threadId, cpu, waited, counted);
+    row.push_back(rated ? Number(cpu * 100, 1) : CString("-"));
+    row.push_back(!rated    ? CString("-")
+                  : counted ? Number(waited, 1)
+                            : AfxLoadString(IDS_THREADS_NOT_COUNTED));
+    std::vector<double> lates, waits, holds;
+    if (traced)
+        for (const trace::Event& e : traced->recent) {
+            if (e.start + e.duration < now - kSecondNs)
+                continue;
+            if (e.site->role == trace::Role::Sleep)
+                lates.push_back(e.arg1.Real() / 1000.0);
+            else if (e.site->role == trace::Role::LockWait)
+                waits.push_back(double(e.duration) / 1000.0);
+            else if (e.site->role == trace::Role::LockHold)
+                holds.push_back(double(e.duration) / 1000.0);
+        }
+    row.push_back(drawing ? Number(double(holds.size()), 0) : CString("-"));
+    row.push_back(Number(trace::Percentile(lates, 0.5), 2));
+    row.push_back(Number(trace::Percentile(lates, 1.0), 2));
+    row.push_back(drawing ? Number(trace::Percentile(waits, 0.99), 1) : CString("-"));
+    row.push_back(drawing ? Number(trace::Percentile(holds, 0.99), 1) : CString("-"));
+    return row;
+}
+
+std::vector<CString> CThreadsWindow::LoadRow(const std::vector<const ThreadSample*>& load) const {
+    double cpu = 0, waited = 0;
+    bool counted = true, rated = false;
+    for (const ThreadSample* sample : load) {
+        double c = 0, w = 0;
+        bool k = true;
+        if (Rates(sample->threadId, c, w, k)) {
+            rated = true;
+            cpu += c;
+            waited += w;
+            counted = counted && k;
+        }
+    }
+    CString name, count;
+    name.Format(AfxLoadString(IDS_THREADS_LOAD_NAME).c_str(), int(load.size()));
+    count.Format(AfxLoadString(IDS_THREADS_LOAD_COUNT).c_str(), int(load.size()));
+    return {name,
+            count,
+            "-",
+            ThreadSampler::Describe(*load.front()),
+            rated ? Number(cpu * 100, 1) : CString("-"),
+            !rated    ? CString("-")
+            : counted ? Number(waited, 1)
+                      : AfxLoadString(IDS_THREADS_NOT_COUNTED),
+            "-",
+            "-",
+            "-",
+            "-",
+            "-"};
+}
+
+void CThreadsWindow::Chart(const std::vector<long>& drawing, std::int64_t now) {
+    for (const long id : drawing) {
+        const Traced& t = m_traced[id];
+        ChartLine& line = m_chart[id];
+        const std::string level = t.level.empty() ? "" : " " + ShortLevel(t.level);
+        line.name = t.name + level;
+        // Worst of the last half second: the wake-ups a priority holds back come late now and
+        // then, and a median of them hides that.
+        double worst = -1;
+        for (const trace::Event& e : t.recent)
+            if (e.site->role == trace::Role::Sleep && e.start + e.duration >= now - kSecondNs / 2)
+                worst = std::max(worst, e.arg1.Real() / 1000.0);
+        line.values.push_back(worst);
+    }
+    for (auto it = m_chart.begin(); it != m_chart.end();) {
+        ChartLine& line = it->second;
+        if (std::find(drawing.begin(), drawing.end(), it->first) == drawing.end())
+            line.values.push_back(-1);
+        while (line.values.size() > std::size_t(kChartSamples))
+            line.values.pop_front();
+        const bool empty =
+            std::all_of(line.values.begin(), line.values.end(), [](double v) { return v < 0; });
+        it = empty && line.values.size() == std::size_t(kChartSamples) ? m_chart.erase(it)
+                                                                       : std::next(it);
+    }
+    std::vector<TableWindow::Line> lines;
+    CString description = AfxLoadString(IDS_THREADS_CHART_NOW);
+    for (const long id : drawing) {
+        const ChartLine& line = m_chart[id];
+        lines.push_back({line.name, {line.values.begin(), line.values.end()}});
+        description += " " + line.name + " " + Number(line.values.back(), 2).str() + ";";
+    }
+    for (const auto& [id, line] : m_chart)
+        if (std::find(drawing.begin(), drawing.end(), id) == drawing.end())
+            lines.push_back({line.name, {line.values.begin(), line.values.end()}});
+    m_window.SetLines(lines, description);
+}
+
+void CThreadsWindow::Refresh() {
+    if (!m_window.Exists())
+        return;
+    const std::int64_t now = trace::Now();
+    Take(now);
+    std::map<long, ThreadSample> samples;
+    for (ThreadSample& s : ThreadSampler::Sample())
+        samples[s.threadId] = std::move(s);
+    m_samples.emplace_back(now, std::move(samples));
+    // Rates over the last second: the sample a second back is the oldest kept.
+    while (m_samples.size() > 2 && m_samples[1].first <= now - kSecondNs)
+        m_samples.pop_front();
+    const std::map<long, ThreadSample>& current = m_samples.back().second;
+
+    // The lesson's threads by their place in the trace: the drawing threads in the order they
+    // came, the music thread, the main thread, then the busy ones.
+    std::vector<std::pair<int, long>> drawing, others;
+    std::vector<const ThreadSample*> load;
+    for (const auto& [id, sample] : current) {
+        const auto traced = m_traced.find(id);
+        if (traced == m_traced.end() || !traced->second.named) {
+            if (id == ThreadSampler::MainThreadId()) // before the trace named it
+                others.emplace_back(0, id);
+            continue;
+        }
+        trace::ThreadEvents asTraced;
+        asTraced.named = true;
+        asTraced.sortIndex = traced->second.sortIndex;
+        if (ThreadStats::IsDrawing(asTraced))
+            drawing.emplace_back(asTraced.sortIndex, id);
+        else if (ThreadStats::IsMusic(asTraced))
+            others.emplace_back(-1, id);
+        else if (ThreadStats::IsMain(asTraced) && id == ThreadSampler::MainThreadId())
+            others.emplace_back(0, id);
+        else if (IsLoad(asTraced))
+            load.push_back(&sample);
+    }
+    std::sort(drawing.begin(), drawing.end());
+    std::sort(others.begin(), others.end());
+    std::vector<std::vector<CString>> rows;
+    std::vector<long> drawingIds;
+    for (const auto& [sort, id] : drawing) {
+        rows.push_back(Row(current.at(id), &m_traced[id], true, now));
+        drawingIds.push_back(id);
+    }
+    for (const auto& [sort, id] : others) {
+        const auto traced = m_traced.find(id);
+        rows.push_back(
+            Row(current.at(id), traced == m_traced.end() ? nullptr : &traced->second, false, now));
+    }
+    if (!load.empty())
+        rows.push_back(LoadRow(load));
+    m_window.SetRows(rows);
+
+    const int cpus = ThreadSampler::ProcessCpus();
+    CString note;
+    if (cpus == 1)
+        note = AfxLoadString(IDS_THREADS_ONE_CPU);
+    else
+        note.Format(AfxLoadString(IDS_THREADS_CPUS).c_str(), cpus);
+    if (!load.empty()) {
+        CString busy;
+        busy.Format(AfxLoadString(IDS_THREADS_BUSY).c_str(), int(load.size()));
+        note += busy.str();
+    }
+    if (int(load.size()) < cpus)
+        note += AfxLoadString(IDS_THREADS_NOT_ALL_BUSY).str();
+    m_window.SetNote(note);
+    Chart(drawingIds, now);
+}

@@ -1,0 +1,281 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
+#include "platform/windows/TableWindow.h"
+
+#include "platform/windows/CWnd.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+QString ToQt(const CString& s) {
+    return QString::fromStdString(s.str());
+}
+
+// Colours that stay apart on white, for up to a dozen lines; after that they come round again.
+constexpr QRgb kColours[] = {0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b,
+                             0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x000080, 0x808000};
+
+// The strip chart: a logarithmic value axis, time running to the right up to now.
+class ChartWidget : public QWidget {
+public:
+    explicit ChartWidget(QWidget* parent) : QWidget(parent) {
+        setMinimumHeight(fontMetrics().height() * 12);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    TableWindow::Chart m_chart;
+    std::vector<TableWindow::Line> m_lines;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), palette().base());
+        const QFontMetrics fm = fontMetrics();
+        const int line = fm.height();
+        // Room for the title above, the axis labels at the left and the legend at the right.
+        int legendWidth = 0;
+        for (const auto& l : m_lines)
+            legendWidth = std::max(legendWidth, fm.horizontalAdvance(ToQt(l.name)));
+        legendWidth += line * 2;
+        const QString unit = ToQt(m_chart.unit);
+        const int axisWidth =
+            std::max(fm.horizontalAdvance("1000 "), fm.horizontalAdvance(unit)) + line / 2;
+        const QRect plot(axisWidth, line * 3, width() - axisWidth - legendWidth - line,
+                         height() - line * 5);
+        p.setPen(palette().text().color());
+        p.drawText(QRect(0, 0, width(), line * 3 / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   ToQt(m_chart.title));
+        if (plot.width() < 10 || plot.height() < 10)
+            return;
+        const double lo = std::log10(m_chart.low), hi = std::log10(m_chart.high);
+        const auto yOf = [&](double v) {
+            const double t =
+                (std::log10(std::clamp(v, m_chart.low, m_chart.high)) - lo) / (hi - lo);
+            return plot.bottom() - t * plot.height();
+        };
+        // A grid line per power of ten, labelled.
+        p.setPen(QPen(palette().mid().color(), 0));
+        for (double decade = std::ceil(lo); decade <= hi + 1e-9; decade += 1) {
+            const double y = yOf(std::pow(10.0, decade));
+            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const double v = std::pow(10.0, decade);
+            p.drawText(QRectF(0, y - line / 2.0, axisWidth - line / 4.0, line),
+                       Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(v, 'f', std::max(0, int(-decade))));
+        }
+        p.drawText(QRect(0, plot.top() - line * 2, axisWidth - line / 4, line),
+                   Qt::AlignRight | Qt::AlignVCenter, unit);
+        p.drawRect(plot);
+        // Time marks every 10 s back from now.
+        const double seconds = m_chart.samples * m_chart.sampleMs / 1000.0;
+        for (int s = 0; s <= int(seconds); s += 10) {
+            const double x = plot.right() - s / seconds * plot.width();
+            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + line / 4.0));
+            p.drawText(QRectF(x - line * 2, plot.bottom() + line / 4.0, line * 4, line),
+                       Qt::AlignHCenter, s == 0 ? QString("0 s") : QString("-%1 s").arg(s));
+        }
+        const double step = double(plot.width()) / std::max(1, m_chart.samples - 1);
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const QColor colour(kColours[i % std::size(kColours)]);
+            const auto& values = m_lines[i].values;
+            QPainterPath path;
+            bool drawing = false;
+            const std::size_t n = values.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const double x = plot.right() - double(n - 1 - k) * step;
+                if (x < plot.left() || values[k] < 0) {
+                    drawing = false;
+                    continue;
+                }
+                const QPointF point(x, yOf(values[k]));
+                if (drawing)
+                    path.lineTo(point);
+                else
+                    path.moveTo(point);
+                drawing = true;
+            }
+            p.setPen(QPen(colour, 2));
+            p.drawPath(path);
+            const int y = plot.top() + int(i) * line;
+            p.drawLine(QPointF(plot.right() + line / 2.0, y + line / 2.0),
+                       QPointF(plot.right() + line * 1.5, y + line / 2.0));
+            p.setPen(palette().text().color());
+            p.drawText(QRect(plot.right() + line * 2, y, legendWidth, line), Qt::AlignVCenter,
+                       ToQt(m_lines[i].name));
+        }
+    }
+};
+
+} // namespace
+
+class TableWindow::Impl {
+public:
+    QPointer<QWidget> window;
+    QTableWidget* table = nullptr;
+    QLabel* note = nullptr;
+    ChartWidget* chart = nullptr;
+    QPointer<QWidget> owner;
+
+    // Wide and tall enough for the whole table, where the screen has room: a window of its own
+    // gets no more than part of the screen from its layout.
+    void Fit() {
+        table->resizeColumnsToContents();
+        const QMargins margins = window->layout()->contentsMargins();
+        const int frame = table->frameWidth() * 2;
+        const QSize wanted(table->horizontalHeader()->length() + frame + margins.left() +
+                               margins.right(),
+                           window->sizeHint().height());
+        QSize size = window->size().expandedTo(wanted);
+        if (const QScreen* screen = window->screen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        if (size != window->size())
+            window->resize(size);
+        // Still all on the screen.
+        if (const QScreen* screen = window->screen()) {
+            const QRect free = screen->availableGeometry();
+            QRect at = window->frameGeometry();
+            if (at.right() > free.right())
+                at.moveRight(free.right());
+            at.moveLeft(std::max(at.left(), free.left()));
+            if (at.topLeft() != window->frameGeometry().topLeft())
+                window->move(at.topLeft());
+        }
+    }
+};
+
+TableWindow::TableWindow(CWnd* owner, const CString& title) : m_impl(std::make_unique<Impl>()) {
+    QWidget* ownerWidget = owner ? owner->Widget() : nullptr;
+    m_impl->owner = ownerWidget;
+    // A window of its own that the owner's window holds: it closes with it.
+    auto* window = new QWidget(ownerWidget, Qt::Window);
+    window->setWindowTitle(ToQt(title));
+    window->setAccessibleName(ToQt(title));
+    auto* layout = new QVBoxLayout(window);
+    m_impl->table = new QTableWidget(window);
+    m_impl->table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_impl->table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_impl->table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_impl->table->verticalHeader()->hide();
+    m_impl->table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_impl->table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(m_impl->table);
+    m_impl->note = new QLabel(window);
+    m_impl->note->setWordWrap(true);
+    layout->addWidget(m_impl->note);
+    m_impl->chart = new ChartWidget(window);
+    layout->addWidget(m_impl->chart, 1);
+    m_impl->window = window;
+}
+
+TableWindow::~TableWindow() {
+    delete m_impl->window.data();
+}
+
+bool TableWindow::Exists() const {
+    return !m_impl->window.isNull();
+}
+
+void TableWindow::SetColumns(const CString& name, const std::vector<CString>& headers) {
+    if (!Exists())
+        return;
+    QStringList labels;
+    for (const CString& h : headers)
+        labels << ToQt(h);
+    m_impl->table->setColumnCount(int(labels.size()));
+    m_impl->table->setHorizontalHeaderLabels(labels);
+    m_impl->table->setAccessibleName(ToQt(name));
+}
+
+void TableWindow::SetRows(const std::vector<std::vector<CString>>& rows) {
+    if (!Exists())
+        return;
+    QTableWidget* table = m_impl->table;
+    const bool resized = table->rowCount() != int(rows.size());
+    if (resized)
+        table->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        for (int c = 0; c < table->columnCount() && c < int(rows[std::size_t(r)].size()); ++c) {
+            const QString text = ToQt(rows[std::size_t(r)][std::size_t(c)]);
+            QTableWidgetItem* item = table->item(r, c);
+            if (item && item->text() == text)
+                continue;
+            if (!item) {
+                item = new QTableWidgetItem;
+                table->setItem(r, c, item);
+            }
+            item->setText(text);
+            // Figures line up on their right edge, words on their left.
+            bool figure = false;
+            text.toDouble(&figure);
+            item->setTextAlignment(figure || text == "-" ? Qt::AlignRight | Qt::AlignVCenter
+                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    // Columns fit their widest figure once rows come or go, not at every figure: a column
+    // that jumped about twice a second would be hard to read.
+    if (resized && m_impl->window->isVisible())
+        m_impl->Fit();
+}
+
+void TableWindow::SetNote(const CString& text) {
+    if (Exists() && m_impl->note->text() != ToQt(text))
+        m_impl->note->setText(ToQt(text));
+}
+
+void TableWindow::SetChart(const Chart& chart) {
+    if (!Exists())
+        return;
+    m_impl->chart->m_chart = chart;
+    m_impl->chart->setAccessibleName(ToQt(chart.title));
+    m_impl->chart->update();
+}
+
+void TableWindow::SetLines(const std::vector<Line>& lines, const CString& description) {
+    if (!Exists())
+        return;
+    m_impl->chart->m_lines = lines;
+    m_impl->chart->setAccessibleDescription(ToQt(description));
+    m_impl->chart->update();
+}
+
+void TableWindow::SetRefresh(int periodMs, std::function<void()> tick) {
+    if (!Exists())
+        return;
+    auto* timer = new QTimer(m_impl->window);
+    QObject::connect(timer, &QTimer::timeout, std::move(tick));
+    timer->start(periodMs);
+}
+
+void TableWindow::Show() {
+    if (!Exists())
+        return;
+    QWidget* window = m_impl->window;
+    window->adjustSize();
+    m_impl->Fit();
+    // Beside the owner's window, where the screen has room; else where the system puts it.
+    if (QWidget* owner = m_impl->owner) {
+        const QRect frame = owner->window()->frameGeometry();
+        const QRect screen = owner->screen() ? owner->screen()->availableGeometry() : QRect();
+        QPoint at(frame.right() + 8, frame.top());
+        if (!screen.isNull() && at.x() + window->width() > screen.right())
+            at.setX(std::max(screen.left(), screen.right() - window->width()));
+        window->move(at);
+    }
+    window->show();
+}
