@@ -105,16 +105,25 @@ bool CThreadsWindow::Rates(long threadId, double& cpuShare, double& waitedMsPerS
                            bool& counted) const {
     if (m_samples.size() < 2)
         return false;
-    const auto& [then, old] = m_samples.front();
+    // From the oldest sample of the thread, for one that started within the second.
     const auto& [now, current] = m_samples.back();
-    const auto a = old.find(threadId), b = current.find(threadId);
-    if (a == old.end() || b == current.end() || now <= then)
+    const auto b = current.find(threadId);
+    if (b == current.end())
         return false;
-    const double seconds = double(now - then) / 1e9;
-    cpuShare = double(b->second.ranNs - a->second.ranNs) / 1e9 / seconds;
-    counted = b->second.waitCounted;
-    waitedMsPerS = double(b->second.waitedNs - a->second.waitedNs) / 1e6 / seconds;
-    return true;
+    for (std::size_t i = 0; i + 1 < m_samples.size(); ++i) {
+        const auto& [then, old] = m_samples[i];
+        const auto a = old.find(threadId);
+        if (a == old.end())
+            continue;
+        if (now <= then)
+            return false;
+        const double seconds = double(now - then) / 1e9;
+        cpuShare = double(b->second.ranNs - a->second.ranNs) / 1e9 / seconds;
+        counted = b->second.waitCounted;
+        waitedMsPerS = double(b->second.waitedNs - a->second.waitedNs) / 1e6 / seconds;
+        return true;
+    }
+    return false;
 }
 
 std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Traced* traced,

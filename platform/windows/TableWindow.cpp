@@ -95,6 +95,7 @@ protected:
             const QColor colour(kColours[i % std::size(kColours)]);
             const auto& values = m_lines[i].values;
             QPainterPath path;
+            std::vector<QPointF> alone; // a value with none beside it: a dot
             bool drawing = false;
             const std::size_t n = values.size();
             for (std::size_t k = 0; k < n; ++k) {
@@ -104,14 +105,21 @@ protected:
                     continue;
                 }
                 const QPointF point(x, yOf(values[k]));
-                if (drawing)
+                if (drawing) {
                     path.lineTo(point);
-                else
+                } else {
                     path.moveTo(point);
+                    if (k + 1 >= n || values[k + 1] < 0)
+                        alone.push_back(point);
+                }
                 drawing = true;
             }
             p.setPen(QPen(colour, 2));
             p.drawPath(path);
+            p.setBrush(colour);
+            for (const QPointF& point : alone)
+                p.drawEllipse(point, 2.5, 2.5);
+            p.setBrush(Qt::NoBrush);
             const int y = plot.top() + int(i) * line;
             p.drawLine(QPointF(plot.right() + line / 2.0, y + line / 2.0),
                        QPointF(plot.right() + line * 1.5, y + line / 2.0));
@@ -162,8 +170,11 @@ public:
 TableWindow::TableWindow(CWnd* owner, const CString& title) : m_impl(std::make_unique<Impl>()) {
     QWidget* ownerWidget = owner ? owner->Widget() : nullptr;
     m_impl->owner = ownerWidget;
-    // A window of its own that the owner's window holds: it closes with it.
-    auto* window = new QWidget(ownerWidget, Qt::Window);
+    // A window of its own that the owner's window holds: it closes with it, and the window
+    // system knows it as the owner's (only a dialog's kind of window tells it, on X11), though
+    // it is modal to nothing and can be made as large as the screen.
+    auto* window = new QWidget(ownerWidget, Qt::Dialog | Qt::WindowMinMaxButtonsHint |
+                                                Qt::WindowCloseButtonHint);
     window->setWindowTitle(ToQt(title));
     window->setAccessibleName(ToQt(title));
     auto* layout = new QVBoxLayout(window);

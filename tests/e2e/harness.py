@@ -121,7 +121,7 @@ def program_env(base, home, platform, **display):
 class Session:
     """An X server, a home directory and an accessibility bus for one test script."""
 
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, screen="1024x768x24"):
         need("Xvfb", "xprop", "xdotool", "dbus-send")
         self.out_dir = out_dir
         os.makedirs(out_dir, exist_ok=True)
@@ -139,7 +139,7 @@ class Session:
         # whole group SIGHUP and SIGCONT; the server takes SIGHUP as a reset and drops every
         # client, and the program ends with "The X11 connection broke".
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_fd,), stdout=self.log, stderr=subprocess.STDOUT, process_group=0)
         os.close(write_fd)
