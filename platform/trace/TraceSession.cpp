@@ -16,6 +16,7 @@ namespace {
 struct Session {
     bool active = false;
     bool stats = false;
+    bool ended = false; // End has run: a second call (at exit, after the loop's) does nothing
     std::unique_ptr<TraceFileWriter> writer; // none without a file
     TraceSession::Summary summary = nullptr;
 };
@@ -56,8 +57,9 @@ void TraceSession::Flush() {
 
 void TraceSession::End(std::FILE* out) {
     Session& s = TheSession();
-    if (!s.active)
+    if (!s.active || s.ended)
         return;
+    s.ended = true;
     if (!s.stats) {
         Flush();
         return;

@@ -35,7 +35,7 @@ public:
     // written (or reported).
     static void Flush();
     // Main thread, as the program ends (at exit, or on a TERM signal): writes the file and waits
-    // for it, then prints the summary on out.
+    // for it, then prints the summary on out. Only the first call does anything.
     static void End(std::FILE* out);
     // Main thread: whether Begin was called.
     static bool Active();

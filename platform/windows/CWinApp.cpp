@@ -122,6 +122,12 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
             commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");
         TraceSession::Begin(traceFile, info.m_bStats, {{"command_line", commandLine}});
         CatchEndSignals();
+        // The toolkit ends the program with exit(1) from its event loop when the connection to
+        // the window system breaks: the trace and the summary are still due then.
+        std::atexit([] {
+            if (IsMainThread())
+                TraceSession::End(stdout);
+        });
         // Early, so that a file that cannot be written is told before the window opens.
         TraceSession::Flush();
     }

@@ -3,7 +3,8 @@
 
 """The real binary's --trace file: each stop has it written off the main thread, and a TERM
 signal still ends the program only once the file holds everything up to then; --trace with a
-pipe at the file's name neither hangs nor opens it."""
+pipe at the file's name neither hangs nor opens it; and when the X server goes away, the file is
+written and --stats printed before the program ends with status 1 and the toolkit's message."""
 
 import json
 import os
@@ -55,6 +56,28 @@ def main():
             said = app.stderr()
             assert "cannot write the trace file '%s': not a regular file" % pipe in said, said
             assert said.count("cannot write the trace file") == 1, said
+        finally:
+            app.kill()
+
+        # Last, as it ends the display: the X server killed after one game.
+        trace = os.path.join(s.home, "lost.json")
+        app = s.start(args.binary, "--stats", "--trace", trace)
+        try:
+            wid = app.window()
+            app.menu("Start")
+            wait_for(lambda: app.caption(wid).startswith("Globes Strat:"), what="start")
+            app.menu("Stop")
+            box, _ = app.message_box("Skelvor")
+            app.dismiss(box)
+            s.xvfb.kill()
+            s.xvfb.wait(20)
+            status = app.wait_exit(60)
+            out, err = app.process.communicate(timeout=60)
+            assert status == 1, "ended with status %r:\n%s" % (status, err)
+            assert "The X11 connection broke" in err, err
+            assert "runner" in out, "no summary on stdout: %r" % out
+            names = [e["name"] for e in events(trace)]
+            assert names.count("message box") == 1, names.count("message box")
         finally:
             app.kill()
     print("e2e trace: all checks passed")
