@@ -14,14 +14,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
+#include <functional>
 
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A temporary untouched for this long is no write in progress.
+constexpr long kStaleAfterSeconds = 60;
 
 std::optional<std::size_t> g_freeBytes; // main thread, tests only
 
@@ -103,6 +110,9 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
         temporary = folder + '.' + name + suffix;
         const int fd =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Locked while it lives, so that RemoveStaleTemporaries leaves it alone.
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -137,7 +147,80 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// Whether the entry name in the folder open as folderFd is one that a run left behind: a regular
+// file (or, with folders, a folder) of this user, untouched for kStaleAfterSeconds and locked by
+// nobody. The lock is taken by this process then, and goes with lockFd's close.
+bool IsStale(int folderFd, const char* name, bool folders, int& lockFd) {
+    lockFd = ::openat(folderFd, name,
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folders ? O_DIRECTORY : 0));
+    struct stat info {};
+    if (lockFd < 0 || ::fstat(lockFd, &info) != 0)
+        return false;
+    const bool kind = folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+    return kind && info.st_uid == ::geteuid() &&
+           info.st_mtime < ::time(nullptr) - kStaleAfterSeconds &&
+           ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Calls remove for every entry of folder that starts with prefix, is followed by one of
+// suffixChars only (at least one), and IsStale finds stale.
+void RemoveStale(const std::string& folder, const std::string& prefix, const char* suffixChars,
+                 bool folders, const std::function<void(int, const char*)>& remove) {
+    // Only in a folder of this user's (or root's), never through another user's link.
+    if (CheckWritePlace(folder + "/") != 0)
+        return;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    DIR* const dir = ::fdopendir(::dup(folderFd));
+    while (dirent* const entry = dir ? ::readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of(suffixChars, prefix.size()) != std::string::npos)
+            continue;
+        int lockFd = -1;
+        if (IsStale(folderFd, name.c_str(), folders, lockFd))
+            remove(folderFd, name.c_str());
+        if (lockFd >= 0)
+            ::close(lockFd);
+    }
+    if (dir)
+        ::closedir(dir);
+    ::close(folderFd);
+}
+
 } // namespace
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return;
+    // ".<name>.<pid>.<n>.<hex>" from the writes here, ".<name>.<hex>" from the trace's.
+    RemoveStale(slash == 0 ? "/" : path.substr(0, slash), "." + path.substr(slash + 1) + ".",
+                "0123456789abcdef.", false,
+                [](int folder, const char* name) { ::unlinkat(folder, name, 0); });
+}
+
+void RemoveStaleScratchFolders(const std::string& folder, const std::string& prefix) {
+    RemoveStale(folder, prefix, "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                true, [](int parent, const char* name) {
+                    // Its files, then the folder; anything else in it keeps it.
+                    const int fd =
+                        ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    DIR* const dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+                    while (dirent* const entry = dir ? ::readdir(dir) : nullptr) {
+                        struct stat info {};
+                        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            !S_ISDIR(info.st_mode))
+                            ::unlinkat(fd, entry->d_name, 0);
+                    }
+                    if (dir)
+                        ::closedir(dir);
+                    else if (fd >= 0)
+                        ::close(fd);
+                    ::unlinkat(parent, name, AT_REMOVEDIR);
+                });
+}
 
 std::string FileErrorText(int error) {
     if (error == kOtherUsersPlace)

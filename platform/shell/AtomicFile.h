@@ -51,6 +51,16 @@ int CheckWritePlace(const std::string& path);
 // stays. 0 or the reason.
 int WriteFileAtomically(const std::string& path, const QByteArray& content);
 
+// Main thread, at start-up. Removes the temporary files that writes to path (these, or the
+// trace's) left beside it when their run was killed: of this user, untouched for a minute and
+// locked by no live process (a write locks its temporary while it lives). Nothing is removed in
+// a place CheckWritePlace refuses.
+void RemoveStaleTemporaries(const std::string& path);
+
+// Main thread, at start-up. Likewise removes the scratch folders prefix + letters and digits in
+// folder, with the files in them; a scratch folder in use is locked by its user.
+void RemoveStaleScratchFolders(const std::string& folder, const std::string& prefix);
+
 enum class WriteOutcome { Unchanged, Written, Failed };
 
 // Main thread. As WriteFileAtomically, but leaves the file alone when it already holds exactly

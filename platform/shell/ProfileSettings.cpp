@@ -3,15 +3,26 @@
 
 #include "platform/shell/ProfileSettings.h"
 
+#include "platform/base/ProgramInfo.h"
 #include "platform/shell/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
+
+// The name of the settings' scratch folders in the temporary folder, before their random part.
+QString ScratchPrefix() {
+    return QString::fromStdString(GetProgramInfo().command.str()) + QStringLiteral("-settings-");
+}
 
 QString Key(const CString& section, const CString& entry) {
     return QString::fromUtf8(section.str()) + u'/' + QString::fromUtf8(entry.str());
@@ -50,12 +61,22 @@ bool ReadValues(const QString& path, ProfileSettings::Values& values) {
 QByteArray IniText(const ProfileSettings::Values& values, std::string& reason) {
     if (values.isEmpty())
         return {};
-    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/settings-XXXXXX"));
+    const QTemporaryDir scratch(QDir::tempPath() + u'/' + ScratchPrefix() +
+                                QStringLiteral("XXXXXX"));
     if (!scratch.isValid()) {
         reason = "cannot make a scratch folder in " + QDir::tempPath().toStdString() + ": " +
                  scratch.errorString().toStdString();
         return {};
     }
+    // Locked while in use: a later start removes only the scratch folders of killed runs.
+    const int lock =
+        ::open(QFile::encodeName(scratch.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX | LOCK_NB);
+    const auto unlock = qScopeGuard([lock] {
+        if (lock >= 0)
+            ::close(lock);
+    });
     {
         const auto text = OpenSettings(scratch.filePath(QStringLiteral("text.ini")));
         for (auto value = values.cbegin(); value != values.cend(); ++value)
@@ -95,6 +116,10 @@ ProfileSettings::ProfileSettings(const CString& registryKey, const CString& prof
         m_detached = true;
         return;
     }
+    // What killed runs left: temporaries of the file, and scratch folders.
+    RemoveStaleTemporaries(QFile::encodeName(m_path).toStdString());
+    RemoveStaleScratchFolders(QFile::encodeName(QDir::tempPath()).toStdString(),
+                              ScratchPrefix().toStdString());
     const int error = CheckRegularFile(QFile::encodeName(m_path).toStdString());
     if (error == kNotRegularFile || error == EISDIR) {
         WarnOnStderr(QStringLiteral("%1 is not a regular file; the settings are neither read "

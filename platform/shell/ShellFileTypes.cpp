@@ -393,6 +393,8 @@ bool ShellFileTypes::Register(const IconSet& appIcons, const IconSet& docIcons,
     }
     bool complete = true;
     auto write = [&complete](const QString& path, const std::string& content) {
+        // What a killed run's registration left beside it goes first.
+        RemoveStaleTemporaries(QFile::encodeName(path).toStdString());
         QString error;
         const WriteOutcome outcome =
             WriteFileIfChanged(path, QByteArray::fromStdString(content), error);

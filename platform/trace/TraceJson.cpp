@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,6 +315,10 @@ bool WriteTextFile(const std::string& path, const TextSource& produce, std::stri
         if (fd < 0 && errno != EEXIST)
             break;
     }
+    // Locked for as long as it is written: a later start removes only the temporaries that
+    // nobody holds (those a killed run left).
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;

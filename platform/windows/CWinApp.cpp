@@ -9,6 +9,7 @@
 #include "platform/dialogs/GatheredErrorBox.h"
 #include "platform/dialogs/MessageBoxService.h"
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/shell/AtomicFile.h"
 #include "platform/shell/CCommandLineInfo.h"
 #include "platform/windows/CDocTemplate.h"
 #include "platform/windows/CDocument.h"
@@ -117,6 +118,9 @@ bool StartWatching(const CCommandLineInfo& info, int argc, char** argv,
         traceFile = fromEnvironment;
     // The live window reads the threads' figures from the trace, kept in memory.
     if (!traceFile.empty() || info.m_bStats || info.m_bWatch) {
+        // What the writes of a killed run left beside the file.
+        if (!traceFile.empty())
+            RemoveStaleTemporaries(traceFile);
         std::string commandLine;
         for (int i = 0; i < argc; ++i)
             commandLine += (i ? " " : "") + std::string(argv[i] ? argv[i] : "");

@@ -5,6 +5,7 @@
 // document) on a full disk and with something other than a regular file at its path: each is
 // written whole or left as it was, a failure is said once with the path, and nothing waits.
 
+#include "platform/base/ProgramInfo.h"
 #include "platform/shell/AtomicFile.h"
 #include "platform/shell/ProfileSettings.h"
 #include "platform/shell/ShellFileTypes.h"
@@ -28,6 +29,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -370,5 +372,91 @@ std::string CaseName(const ::testing::TestParamInfo<NodeCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NoRegularFileTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+// What killed runs left beside the settings, the registration's files and the trace, and in the
+// temporary folder: a start removes the temporaries of the program's own names that are a
+// minute old and that no live process holds, and nothing else.
+TEST(StaleTemporariesTest, AStartRemovesWhatKilledRunsLeftAndNothingElse) {
+    EnsureQtApp();
+    TempHome home;
+    const std::string tmp = home.Path() + "/tmp";
+    std::filesystem::create_directories(tmp);
+    const char* const savedTmp = std::getenv("TMPDIR");
+    const std::string saved = savedTmp ? savedTmp : "";
+    TempHome::Set("TMPDIR", tmp);
+    const std::string settings = home.Path() + "/config/" + kKey + "/" + kApp + ".ini";
+    const std::string desktop = home.Path() + "/data/applications/skelvor.desktop";
+    const std::string icon = home.Path() + "/data/icons/hicolor/16x16/apps/skelvor.png";
+    const std::string trace = home.Path() + "/traces/game.json";
+    const std::string scratch = tmp + "/" + GetProgramInfo().command.str() + "-settings-";
+
+    struct Planted {
+        std::string path;
+        bool folder = false;
+        bool old = true;
+        bool locked = false;
+        bool link = false;
+        bool others = false;
+        bool removed = false;
+    };
+    std::vector<Planted> planted;
+    for (const std::string& file : {settings, desktop, icon, trace}) {
+        const auto slash = file.rfind('/');
+        const std::string stem = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".";
+        planted.push_back({stem + "4242.0.9f3a1c", false, true, false, false, false, true});
+        planted.push_back({stem + "0123456789ab", false, true, false, false, false, true});
+        planted.push_back({stem + "4242.1.9f3a1d", false, false});             // a write of now
+        planted.push_back({stem + "4242.2.9f3a1e", false, true, true});        // held by a live run
+        planted.push_back({stem + "4242.3.9f3a1f", false, true, false, true}); // a link
+        planted.push_back({stem + "bak~"});                                    // not a name of ours
+        planted.push_back({file + ".4242.4.9f3a20"});                          // nor this
+        if (::geteuid() == 0)
+            planted.push_back({stem + "4242.5.9f3a21", false, true, false, false, true});
+    }
+    planted.push_back({scratch + "Ab3xYz", true, true, false, false, false, true});
+    planted.push_back({scratch + "Ab3xY0", true, false});
+    planted.push_back({scratch + "Ab3xY1", true, true, true});
+    planted.push_back({tmp + "/settings-Ab3xY2", true});
+
+    std::vector<int> locks;
+    for (const Planted& p : planted) {
+        if (p.link) {
+            std::filesystem::create_directories(std::filesystem::path(p.path).parent_path());
+            std::filesystem::create_symlink(home.Path() + "/target", p.path);
+            continue;
+        }
+        if (p.folder) {
+            std::filesystem::create_directories(p.path);
+            PutFile(p.path + "/text.ini", "[S]\nA=1\n");
+        } else {
+            PutFile(p.path, "partial");
+        }
+        if (p.locked) {
+            locks.push_back(::open(p.path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+        }
+        if (p.others) {
+            ASSERT_EQ(::chown(p.path.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        if (p.old) {
+            const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, p.path.c_str(), times, 0), 0);
+        }
+    }
+
+    // What a start does: the settings, the registration, the trace's file.
+    ProfileSettings(kKey, kApp);
+    ShellFileTypes(ShellFileTypes::DocString::Parse(kDocString), "/usr/games/skelvor")
+        .Register({{16, "png16"}}, {});
+    RemoveStaleTemporaries(trace);
+
+    for (const Planted& p : planted) {
+        EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(p.path)), p.removed)
+            << p.path;
+    }
+    for (const int fd : locks)
+        ::close(fd);
+    savedTmp ? TempHome::Set("TMPDIR", saved) : TempHome::Unset("TMPDIR");
+}
 
 } // namespace
