@@ -4,6 +4,7 @@
 #include "music/CMidiPlayerHolder.h"
 
 #include "music/MusicThread.h"
+#include "platform/base/ProgramInfo.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sound/MidiOut.h"
 
@@ -15,18 +16,38 @@ namespace {
 
 std::atomic<CMidiPlayerHolder*> s_current{nullptr};
 
+// After the player's own text: what it means for the game, and what gives it music.
+constexpr const char* kWithoutMusic =
+    "%s: the game goes on without music; to hear it, install the SoundFont (timgm6mb-soundfont) "
+    "and run a sound server (PulseAudio or PipeWire), or choose another output with "
+    "SKELVOR_MIDI_DEVICE (see skelvor(6))\n";
+
 } // namespace
 
-CMidiPlayerHolder::CMidiPlayerHolder(Device device) {
+CMidiPlayerHolder::CMidiPlayerHolder(Device device) : m_device(device) {
+    if (m_device == Device::Open)
+        Open();
+    s_current.store(this);
+}
+
+CMidiPlayer* CMidiPlayerHolder::OpenForWindow() {
+    if (m_device == Device::WithWindow) {
+        m_device = Device::Open;
+        Open();
+    }
+    return m_player.get();
+}
+
+void CMidiPlayerHolder::Open() {
     try {
-        if (device == Device::Open)
-            m_player = std::make_unique<CMidiPlayer>();
+        m_player = std::make_unique<CMidiPlayer>();
     } catch (const std::runtime_error& error) {
         // Silence that the user asked for is no failure to tell.
-        if (!MidiOutSilenceChosen())
+        if (!MidiOutSilenceChosen()) {
             std::fprintf(stderr, "%s\n", error.what());
+            std::fprintf(stderr, kWithoutMusic, GetProgramInfo().command.c_str());
+        }
     }
-    s_current.store(this);
 }
 
 CMidiPlayerHolder::~CMidiPlayerHolder() {

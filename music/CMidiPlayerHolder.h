@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// The process-wide MIDI player, g_midiPlayer, in the form the program defines it: constructing
-// it opens the device (unless told not to), and a device that cannot be had is told once on stderr
-// and leaves the program playing silently. Defined in the program's main.cpp just before the
-// application object, so that it is constructed before that object and destroyed after it.
+// The process-wide MIDI player, g_midiPlayer, in the form the program defines it: it opens the
+// device when constructed or when the program's window is made, and a device that cannot be had
+// is told once on stderr, with what to try, and leaves the program playing silently. Defined in
+// the program's main.cpp just before the application object, so that it is constructed before
+// that object and destroyed after it.
 
 #include "music/CMidiPlayer.h"
 
@@ -15,8 +16,9 @@
 class CMidiPlayerHolder {
 public:
     enum class Device {
-        Open, // open the MIDI output, as the program does for a start with a window
-        None, // open nothing: the start only prints an answer (--help, a usage error)
+        Open,       // open the MIDI output, as the program does for a start with a window
+        None,       // open nothing: the start only prints an answer (--help, a usage error)
+        WithWindow, // open it in OpenForWindow: a start that makes no window opens nothing
     };
 
     // Main thread, before the application object. Becomes the process's player.
@@ -27,12 +29,21 @@ public:
     CMidiPlayerHolder(const CMidiPlayerHolder&) = delete;
     CMidiPlayerHolder& operator=(const CMidiPlayerHolder&) = delete;
 
-    // Any thread, no lock. The player with its open device, or null without one.
+    // Main thread, as the program's window is made. Opens the device the first time where the
+    // holder was made WithWindow; the player, or null without one.
+    CMidiPlayer* OpenForWindow();
+
+    // Any thread, no lock, once the player is open (the constructor, or OpenForWindow before the
+    // music thread starts). The player with its open device, or null without one.
     CMidiPlayer* Player() const { return m_player.get(); }
 
     // Any thread, no lock. The process's player while it exists (g_midiPlayer), else null.
     static CMidiPlayerHolder* Current();
 
 private:
-    std::unique_ptr<CMidiPlayer> m_player; // set in the constructor, only read afterwards
+    // Main thread. Opens the device; a failure is told on stderr.
+    void Open();
+
+    Device m_device;                       // WithWindow until OpenForWindow has opened it
+    std::unique_ptr<CMidiPlayer> m_player; // set by Open on the main thread, only read afterwards
 };

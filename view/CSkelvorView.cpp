@@ -84,9 +84,10 @@ int CSkelvorView::OnCreate(LPCREATESTRUCT) {
     m_pClientDC = new CClientDC(this);
     m_crBack = m_pClientDC->GetBkColor();
     crt::srand(unsigned(std::time(nullptr)));
-    // The process's player, when there is one, outlives the view and waits for the thread.
-    const CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
-    StartMusic(holder ? holder->Player() : nullptr);
+    // The process's player, when there is one, outlives the view and waits for the thread; its
+    // device opens with the window, so that a start that makes none opens no sound output.
+    CMidiPlayerHolder* holder = CMidiPlayerHolder::Current();
+    StartMusic(holder ? holder->OpenForWindow() : nullptr);
     return 0;
 }
 

@@ -3,7 +3,6 @@
 
 #include "platform/shell/CCommandLineInfo.h"
 
-#include "platform/base/ProcessArguments.h"
 #include "platform/base/ProgramInfo.h"
 #include "platform/kernel/CpuList.h"
 
@@ -214,14 +213,6 @@ bool CCommandLineInfo::TakeToolkitOption(const std::vector<CString>& arguments, 
         return true;
     }
     return false;
-}
-
-CCommandLineInfo CCommandLineInfo::ForProcess() {
-    CCommandLineInfo info;
-    const ProcessArguments process = GetProcessArguments();
-    if (process.argv)
-        info.Parse(process.argc, process.argv);
-    return info;
 }
 
 bool CCommandLineInfo::AnswersOnly() const {

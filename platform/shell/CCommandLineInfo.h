@@ -34,10 +34,6 @@ public:
     // argument list this keeps file names that are no valid UTF-8 byte for byte.
     void Parse(int argc, const char* const* argv);
 
-    // Main thread, also before main runs (from a global object's constructor). The process's own
-    // command line, parsed.
-    static CCommandLineInfo ForProcess();
-
     // Any thread. Whether the command line asks only for an answer that needs no window and no
     // sound (AppHelp, AppVersion, AppUsageError).
     bool AnswersOnly() const;

@@ -5,7 +5,8 @@
 answer (--help, --version, a usage error) prints only itself and opens no sound output, with or
 without the toolkit's options beside it; a start with the toolkit's options in either form
 reaches the toolkit (Qt's offscreen platform, though no display is set) and opens the music's
-output first."""
+output, and says in a line of its own that the game goes on without it; a start that hands its
+file over to the running instance opens no output and says nothing of one."""
 
 import os
 import re
@@ -39,8 +40,40 @@ ANSWERS = [
      "skelvor: option '-qwindowicon': '/' is not a regular file\n" + TRY_HELP),
 ]
 
-# What the music's output says when it cannot open, here where nothing plays.
-NO_MUSIC = re.compile(r"^(Wan't open MIDI output device|No MIDI output devices)$", re.M)
+# What the music's output says when it cannot open, here where nothing plays: the player's own
+# text, then one line on what to try.
+NO_MUSIC = re.compile(r"^(Wan't open MIDI output device|No MIDI output devices)\n"
+                      r"skelvor: the game goes on without music; [^\n]*timgm6mb-soundfont[^\n]*"
+                      r"sound server[^\n]*SKELVOR_MIDI_DEVICE[^\n]*\n", re.M)
+
+
+def handed_over(binary, env, home, failures):
+    """A running instance, and a start that hands it a file: that start ends with status 0 and
+    says nothing, of the music's output neither, where the running one says why it is silent."""
+    # A runtime folder of their own: the earlier starts' socket may still lie in the other.
+    runtime = os.path.join(home, "runtime-handover")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(env, XDG_RUNTIME_DIR=runtime)
+    socket = os.path.join(runtime, "skelvor-%d" % os.getuid())
+    doc = os.path.join(home, "handed.skv")
+    open(doc, "w").close()
+    with open(os.path.join(home, "first-stderr"), "w+") as err:
+        first = subprocess.Popen([binary, "-platform", "offscreen"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            wait_for(lambda: os.path.exists(socket) or first.poll() is not None, timeout=60,
+                     what="the running instance's socket")
+            second = subprocess.run([binary, "-platform", "offscreen", doc], env=env,
+                                    capture_output=True, text=True, timeout=60)
+            if (second.returncode, second.stderr) != (0, ""):
+                failures.append("a hand-over: status %d, stderr %r" % (second.returncode, second.stderr))
+        finally:
+            first.terminate()
+            first.wait(timeout=60)
+        err.seek(0)
+        said = err.read()
+    if not NO_MUSIC.search(said):
+        failures.append("the running instance did not say why it is silent: %r" % said)
 
 
 def environment(home):
@@ -69,7 +102,7 @@ def main():
 
         # Real starts: the toolkit gets its platform from the command line (without it, no
         # display would be set), the window comes up (the file types get registered), and the
-        # music's output was tried before that.
+        # music's output is tried as the window is made.
         for arguments in (["-platform", "offscreen", "-qwindowgeometry", "300x200"],
                           ["-platform=offscreen", "-style=fusion", "-reverse"]):
             entry = os.path.join(env["XDG_DATA_HOME"], "applications", "skelvor.desktop")
@@ -78,18 +111,23 @@ def main():
             with open(os.path.join(home, "stderr"), "w+") as err:
                 process = subprocess.Popen([args.binary] + arguments, env=env,
                                            stdout=subprocess.DEVNULL, stderr=err)
+
+                def said():
+                    err.seek(0)
+                    return err.read()
                 try:
-                    wait_for(lambda: os.path.exists(entry) or process.poll() is not None,
+                    wait_for(lambda: (os.path.exists(entry) and NO_MUSIC.search(said()))
+                             or process.poll() is not None,
                              timeout=60, what="the window of %s" % arguments)
                     if process.poll() is not None:
                         failures.append("%s: ended with status %d" % (arguments, process.returncode))
+                except AssertionError:
+                    failures.append("%s: no window with the music's output tried and told within "
+                                    "60 s: %r" % (arguments, said()))
                 finally:
                     process.terminate()
                     process.wait(timeout=60)
-                err.seek(0)
-                said = err.read()
-            if not NO_MUSIC.search(said):
-                failures.append("%s: the music's output was not tried: %r" % (arguments, said))
+        handed_over(args.binary, env, home, failures)
     for failure in failures:
         print("FAIL:", failure)
     sys.exit(1 if failures else 0)

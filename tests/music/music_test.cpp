@@ -240,16 +240,21 @@ struct SilentCase {
 
 class SilentMusic : public Music, public testing::WithParamInterface<SilentCase> {};
 
-// Silence asked for ("none") is told nothing; a device missing or refusing, once, why.
+// Silence asked for ("none") is told nothing; a device missing or refusing, once, why, and then
+// in a line of the program's own that the game goes on and what gives it music. The program's
+// player opens only with the window.
 TEST_P(SilentMusic, TellsWhyOnceAndPlaysOnWithoutADevice) {
     const SilentCase& c = GetParam();
-    SetMidiOutDevicesForTesting({std::make_shared<RecordingMidiDevice>("Synth", c.deviceOpens)});
+    auto device = std::make_shared<RecordingMidiDevice>("Synth", c.deviceOpens);
+    SetMidiOutDevicesForTesting({device});
     if (c.setting)
         setenv("SKELVOR_MIDI_DEVICE", c.setting, 1);
     testing::internal::CaptureStderr();
     {
-        CMidiPlayerHolder holder;
-        EXPECT_EQ(holder.Player(), nullptr);
+        CMidiPlayerHolder holder(CMidiPlayerHolder::Device::WithWindow);
+        EXPECT_EQ(device->m_opened, 0);
+        EXPECT_EQ(holder.OpenForWindow(), nullptr);
+        EXPECT_EQ(holder.OpenForWindow(), nullptr);
         EXPECT_EQ(CMidiPlayerHolder::Current(), &holder);
         StartMusic(holder.Player());
         // The thread runs its loop without a device until it is stopped.
@@ -257,7 +262,29 @@ TEST_P(SilentMusic, TellsWhyOnceAndPlaysOnWithoutADevice) {
         StopMusic();
         EXPECT_TRUE(WaitForMusicThreads(30000));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), *c.text ? std::string(c.text) + "\n" : "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!*c.text) {
+        EXPECT_EQ(said, "");
+        return;
+    }
+    // The player's own text first, byte for byte, then one line, once.
+    ASSERT_EQ(said.rfind(std::string(c.text) + "\n", 0), 0u) << said;
+    const std::string next = said.substr(std::string(c.text).size() + 1);
+    EXPECT_EQ(next.find('\n'), next.size() - 1) << said;
+    for (const char* hint :
+         {"goes on without music", "timgm6mb-soundfont", "sound server", "SKELVOR_MIDI_DEVICE"})
+        EXPECT_NE(next.find(hint), std::string::npos) << hint << " in " << said;
+}
+
+TEST_F(Music, PlayerMadeWithTheWindowOpensTheDeviceOnlyThen) {
+    CMidiPlayerHolder holder(CMidiPlayerHolder::Device::WithWindow);
+    EXPECT_EQ(holder.Player(), nullptr);
+    EXPECT_EQ(m_device->m_opened, 0);
+    CMidiPlayer* player = holder.OpenForWindow();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(m_device->m_open);
+    EXPECT_EQ(holder.OpenForWindow(), player);
+    EXPECT_EQ(m_device->m_opened, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoOutput, SilentMusic,
