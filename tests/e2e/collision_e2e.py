@@ -58,6 +58,10 @@ def main():
                 turn = wait_for(lambda: (lambda x: x if x and x >= start + 20 else None)(
                     dot_x(s, wid)), what="the runner some steps on its way")
                 s.run(["xdotool", "key", "Left", "Left", "Up", "Up"])
+                # Out and back diagonally is two points for every pixel out from the corner; the
+                # runner went on for a few steps while its dot was read and the keys sent, more
+                # on a loaded machine: a game that did not end in the corner has many more.
+                most = 2 * turn + 100
                 # The server stops once the keys have reached the program: the runner turned.
                 wait_for(lambda: (dot_x(s, wid) or turn) < turn, what="the runner to turn back")
                 os.kill(s.xvfb.pid, signal.SIGSTOP)
@@ -67,8 +71,8 @@ def main():
                     os.kill(s.xvfb.pid, signal.SIGCONT)
                 box, text = app.message_box("Skelvor")
                 points = int(re.search(r"(\d+)", text).group(1))
-                assert points < 100, "round %d: the runner missed the corner (%d points)" % (
-                    round_no, points)
+                assert points <= most, "round %d: the runner missed the corner (%d points, " \
+                    "at most %d for a turn at x %d)" % (round_no, points, most, turn)
                 shown = alerts(app)
                 assert len(shown) == 1, "round %d: %d boxes" % (round_no, len(shown))
                 app.press(app.find("push button", "OK", under=box))
