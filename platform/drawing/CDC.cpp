@@ -10,7 +10,6 @@
 #include "platform/drawing/WindowSurface.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <new>
 #include <utility>
@@ -151,37 +150,15 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     return TRUE;
 }
 
-namespace {
-
-// Memory contexts deleted on this thread, kept for its next ones: a step that makes and deletes
-// one each time allocates nothing after its first.
-struct SpareMemoryDCs {
-    static constexpr std::size_t kKept = 4;
-    std::array<std::unique_ptr<MemoryDC>, kKept> spare;
-    std::size_t count = 0;
-};
-thread_local SpareMemoryDCs t_spareMemoryDCs;
-
-} // namespace
-
 HDC CreateCompatibleDC(HDC) {
-    SpareMemoryDCs& spares = t_spareMemoryDCs;
-    if (spares.count == 0)
-        return new (std::nothrow) MemoryDC;
-    MemoryDC* memory = spares.spare[--spares.count].release();
-    memory->Select(MemoryDC::StockBitmap());
-    return memory;
+    return new (std::nothrow) MemoryDC;
 }
 
 BOOL DeleteDC(HDC hdc) {
     MemoryDC* memory = hdc ? hdc->AsMemoryDC() : nullptr;
     if (!memory)
         return FALSE;
-    SpareMemoryDCs& spares = t_spareMemoryDCs;
-    if (spares.count < SpareMemoryDCs::kKept)
-        spares.spare[spares.count++].reset(memory);
-    else
-        delete memory;
+    delete memory;
     return TRUE;
 }
 

@@ -102,13 +102,6 @@ void WindowSurface::Prefetch(const QRect& rect) const {
     // a drawing step holds it under the drawing lock, and a thread waiting for it there would
     // sleep. Where the pixels lie is read from its own record instead; read stale or torn by a
     // resize, it only sends the hints to the wrong memory, and a prefetch never faults.
-    // And the locks and the bookkeeping of the changes that the step's fills and flush go
-    // through; the other threads that take those locks leave their lines in their own caches.
-    __builtin_prefetch(&m_bufferMutex, 1);
-    __builtin_prefetch(&g_surfacesMutex, 1);
-    __builtin_prefetch(&m_changedCount, 1);
-    __builtin_prefetch(m_keptFills.data(), 1);
-    __builtin_prefetch(m_kept.data(), 1);
     const QRect r = Clipped(rect);
     if (r.isEmpty())
         return;
