@@ -5,11 +5,9 @@
 
 #include "platform/kernel/Kernel.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -329,32 +327,6 @@ bool IsDirectFormat(const QImage& image) {
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// Where a painter's pixels can be written straight: an image of 32-bit pixels that the painter
-// maps onto with a whole scale and a shift of whole device pixels. The toolkit would only copy
-// the surface's opaque pixels there, a block of scale × scale for each.
-struct DirectTarget {
-    QImage* image = nullptr;
-    int scale = 1;
-    QPoint shift;
-};
-
-DirectTarget DirectTargetOf(QPainter& painter) {
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image || painter.hasClipping() ||
-        painter.opacity() != 1.0)
-        return {};
-    auto* image = static_cast<QImage*>(device);
-    if (!IsDirectFormat(*image))
-        return {};
-    const QTransform t = painter.deviceTransform();
-    const qreal scale = t.m11();
-    if (t.type() > QTransform::TxScale || t.m22() != scale || scale < 1 || scale > 8 ||
-        scale != std::floor(scale) || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return {};
-    return {image, int(scale), QPoint(int(t.dx()), int(t.dy()))};
-}
-
 } // namespace
 
 int WindowSurface::PaintBandRows(int width) {
@@ -373,14 +345,8 @@ QRect WindowSurface::CopyOutBand(const QRect& band) {
 void WindowSurface::Paint(QPainter& painter, const QRect& rect) {
     // The pixels are copied out under the buffer lock a band at a time and painted with it let
     // go: a drawing step that needs the lock meanwhile waits for one band's copy, never for the
-    // toolkit's painting, nor for the copy into the painter's pixels, which may be cold. Where
-    // those pixels can be written, the bands go there straight (PaintOnto), blown up to blocks on
-    // a HiDPI screen; the toolkit's scaling would cost more and start threads of its own for the
-    // same crisp blocks.
+    // toolkit's painting.
     if (rect.isEmpty())
-        return;
-    const DirectTarget direct = DirectTargetOf(painter);
-    if (direct.image && PaintOnto(*direct.image, rect, direct.shift, direct.scale))
         return;
     const int rows = PaintBandRows(rect.width());
     for (int top = rect.top(); top <= rect.bottom(); top += rows) {
