@@ -9,7 +9,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstdint>
 
 class MemoryDC;
@@ -61,13 +60,9 @@ public:
     enum class Use { Read, Write };
     static void PrefetchPixels(std::uintptr_t bits, qsizetype stride, const QRect& rect, Use use);
 
-    // rect clipped to (0, 0, width, height), empty where they do not meet: QRect's own
-    // intersection written out, with no call into the toolkit's library, whose code a drawing
-    // step after its sleep would fetch from cold pages, some of them under its lock.
+    // rect clipped to (0, 0, width, height), empty where they do not meet.
     static QRect ClipTo(const QRect& rect, int width, int height) {
-        return QRect(
-            QPoint(std::max(rect.left(), 0), std::max(rect.top(), 0)),
-            QPoint(std::min(rect.right(), width - 1), std::min(rect.bottom(), height - 1)));
+        return rect & QRect(0, 0, width, height);
     }
 
     static QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }

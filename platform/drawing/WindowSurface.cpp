@@ -14,13 +14,6 @@
 namespace {
 std::mutex g_surfacesMutex;
 
-// Whether inner lies inside outer, written out here: QRect's own test is a call into the
-// toolkit's library, whose code a step after its sleep would fetch from a cold page.
-bool Holds(const QRect& outer, const QRect& inner) {
-    return inner.left() >= outer.left() && inner.right() <= outer.right() &&
-           inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
-}
-
 // A list, not a set: GdiFlush walks it in every drawing step, and there are one or two.
 std::vector<WindowSurface*> g_surfaces; // guarded by g_surfacesMutex
 } // namespace
@@ -110,7 +103,7 @@ void WindowSurface::Prefetch(const QRect& rect) const {
 void WindowSurface::MarkChanged(const QRect& rect) {
     m_hasUnflushed = true;
     for (std::size_t i = 0; i < m_changedCount; ++i) {
-        if (Holds(m_changed[i], rect))
+        if (m_changed[i].contains(rect))
             return;
     }
     if (m_changedCount < kChangedRects)
@@ -130,7 +123,7 @@ void WindowSurface::KeepBeforeFill(const QRect& rect) {
     // Inside a fill kept already, the pixels as of the last flush are known; what this fill
     // finds there is only what an earlier fill of this flush left.
     for (std::size_t i = 0; i < m_keptFillCount; ++i) {
-        if (Holds(m_keptFills[i].rect, rect))
+        if (m_keptFills[i].rect.contains(rect))
             return;
     }
     const auto pixels = std::size_t(rect.width()) * std::size_t(rect.height());
