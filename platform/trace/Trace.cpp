@@ -239,6 +239,16 @@ void NameThread(long threadId, const std::string& name, int sortIndex) {
 
 namespace {
 
+// Sorts events by their start, those that start together in the order they came, in place: a
+// thread's events come nearly in order (a span is recorded at its end, after the spans within
+// it), and std::stable_sort would take a buffer as large as the thread's copy for them.
+void SortByStart(std::vector<Event>& events) {
+    const auto earlier = [](std::int64_t start, const Event& e) { return start < e.start; };
+    for (auto e = events.begin(); e != events.end(); ++e)
+        if (e != events.begin() && e->start < std::prev(e)->start)
+            std::rotate(std::upper_bound(events.begin(), e, e->start, earlier), e, std::next(e));
+}
+
 // What Take and Reader::TakeNew copy: each ring's events from taken[ring] on (all kept ones where
 // taken is null), moving taken on.
 Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
@@ -299,8 +309,7 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
     for (const auto& [id, name] : names)
         threadOf(id);
     for (auto& [id, t] : threads) {
-        std::stable_sort(t.events.begin(), t.events.end(),
-                         [](const Event& a, const Event& b) { return a.start < b.start; });
+        SortByStart(t.events);
         if (const auto name = names.find(id); name != names.end()) {
             t.name = name->second.name;
             t.named = true;

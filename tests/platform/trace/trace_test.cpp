@@ -220,6 +220,27 @@ TEST_F(TraceTest, EventsCarryTheirPhaseTimesArgumentsAndThread) {
     EXPECT_FALSE(byName["priority"][0]["args"].toObject().contains("thread"));
 }
 
+// A span is recorded at its end, after the spans within it: the copy has each thread's events by
+// their starts, those that start together in the order they were recorded.
+TEST_F(TraceTest, ACopyHasEachThreadsEventsByTheirStartTiesAsRecorded) {
+    static constexpr trace::Site kA = trace::Span("a");
+    static constexpr trace::Site kB = trace::Span("b");
+    static constexpr trace::Site kC = trace::Span("c");
+    static constexpr trace::Site kD = trace::Span("d");
+    trace::Start();
+    const std::int64_t t = trace::Now();
+    trace::Record(kA, t + 10, 5);
+    trace::Record(kB, t + 20, 5);
+    trace::Record(kC, t + 10, 30); // around a and b, and it starts with a
+    trace::Record(kD, t + 5, 40);  // around all of them
+    trace::Record(kA, t + 50, 1);
+    std::vector<std::string> order;
+    for (const trace::ThreadEvents& thread : trace::Take().threads)
+        for (const trace::Event& e : thread.events)
+            order.push_back(e.site->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "c", "b", "a"}));
+}
+
 // Events that end exactly where the next begins, and an event around two that fill it, at times
 // from the trace's first microseconds to hours into it: in doubles, as a viewer adds "ts" and
 // "dur", they stay disjoint and nested (decimal microseconds would not: 0.1 + 0.2 lies past 0.3).
