@@ -6,7 +6,8 @@
 
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
                           [--toolkit T]
-    window_bench.py holds --binary B [--seconds S] [--runs N]
+    window_bench.py holds --binary B [--seconds S] [--runs N] [--steered]
+    window_bench.py stop  --binary B [--seconds S] [--rounds R] [--against B2]
     window_bench.py keys  --binary B --toolkit T [--rounds R] [--keys K] [--against B2]
     window_bench.py sound --binary B [--rounds R] [--cycles C] [--against B2]
 
@@ -22,13 +23,17 @@ does nothing) at rest, under the same steering keys, and showing three squares o
 frame as a standing game's present does, with and without the keys, in the same rounds. It prints
 what the keys cost it beside what they add to the game (moving over standing), what its presents
 cost beside the standing game's main thread, and the least a game in a window of this toolkit can
-cost: the floor with the bare window in place of the floor's presenter thread.
+cost: the floor with the bare window in place of the floor's presenter thread. Every case is
+printed also counted with its X server's CPU (each window has an X server of its own), and the
+floor, which has none, with the X server of the bare window that shows three squares a frame; the
+ratios to the floor and to scale 1 are printed counted too.
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
 runner's and the globes' lock holds (the trace's `draw` events) from then on. The trace keeps a
 thread's newest 32,768 events, the runner's last 40 s: the span starts where every drawing
-thread's steps are still kept. game_bench's standing game line is taken the same way.
+thread's steps are still kept. --steered steers the runner back and forth as cpu's moving case
+does, so that its steps move the dot. game_bench's standing game line is taken the same way.
 
 keys: how long an arrow key takes to show, as a player sees it: a game of 10 globes with the
 runner standing at its fastest delay, and bench/toolkit_floor --dot (a bare window whose key moves
@@ -40,6 +45,14 @@ set going, is stopped again by the opposite key before the next one. Keys go to 
 in turns, right and left by turns; each round prints both windows' median and 95th percentile,
 then the median of the rounds with their spread and the figures of all keys together. --against
 times another build's game in the same rounds.
+
+stop: what a stop costs as a game ends: games of 10 globes with the runner standing, one with
+--trace and one without (and another build's with --trace where --against names one), stopped
+from the menu by XTest S seconds (75) after their start, one after the other. Prints each one's
+RSS before the stop, its peak from then until the trace file has been replaced (the kernel's
+high-water mark, set back to the RSS at the stop through /proc/PID/clear_refs), the file's size,
+and the time from the stop's key until the game-over box is mapped; then medians of the rounds,
+each in programs started anew.
 
 sound: the built-in synthesizer on a private PulseAudio server with a null sink. Prints the
 server's CPU and wake-ups while the program's tune plays and while it stands between notes,
@@ -347,6 +360,9 @@ def cpu(args):
     toolkit = {}
     floor = Floor(args.floor)
     try:
+        if not args.toolkit:
+            # The floor counted with an X server needs the bare window's.
+            args.toolkit = os.path.join(os.path.dirname(args.floor), "toolkit_floor")
         if args.toolkit:
             toolkit = {"toolkit": ToolkitWindow(args.toolkit),
                        "toolkit+keys": ToolkitWindow(args.toolkit, keys=True),
@@ -370,6 +386,11 @@ def cpu(args):
                 pid = floor.pid if name == "floor" else (games.get(name) or toolkit[name]).pid
                 samples[name] = Sample(pid)
                 samples[name].start()
+                if name != "floor":
+                    # Each window's X server is its own: what it spends is that window's.
+                    server = (games.get(name) or toolkit[name]).display.process.pid
+                    samples[name + " X"] = Sample(server)
+                    samples[name + " X"].start()
             time.sleep(args.seconds)
             figures = {name: sample.stop() for name, sample in samples.items()}
             for name, game in games.items():
@@ -408,6 +429,32 @@ def cpu(args):
             print("  %s main thread: CPU %s, wake-ups/s %s" % (
                 name, spread([c * 1000 for c, _ in main]).replace(" (", " ms/s ("),
                 spread([w for _, w in main])))
+        # Counted with the X server, which the floor has none of: each case with its own X
+        # server, the floor with the bare window's showing as many squares a frame as a standing
+        # game's present shows globes (toolkit+presents), in place of none.
+        def server(name):
+            return "toolkit+presents X" if name == "floor" else name + " X"
+
+        def counted(r, name):
+            return r[name]["cpu"] + r[server(name)]["cpu"]
+        print("  counted with its X server, CPU ms/s: the program's + the X server's = both")
+        for name in ["floor"] + cases + list(toolkit):
+            print("    %-8s %s + %s = %s" % (
+                name, spread([r[name]["cpu"] * 1000 for r in rounds]),
+                spread([r[server(name)]["cpu"] * 1000 for r in rounds]),
+                spread([counted(r, name) * 1000 for r in rounds])))
+        for name in cases:
+            print("  %s / floor, counted: %s" % (name, spread([counted(r, name) / counted(
+                r, "floor") for r in rounds])))
+        for name in cases:
+            base, _, other = name.partition("@")
+            standing = "standing" + ("@" + other if other else "")
+            if base.startswith("scale") and standing in cases:
+                print("  %s / %s, counted: %s; the X servers alone: %s" % (
+                    name, standing, spread([counted(r, name) / counted(r, standing)
+                                            for r in rounds]),
+                    spread([r[server(name)]["cpu"] / r[server(standing)]["cpu"]
+                            for r in rounds])))
         pooled = {name: max(r[name]["pooled"] for r in rounds) for name in cases}
         print("  toolkit pool threads: " + ", ".join("%s %d" % kv for kv in pooled.items()))
         if toolkit:
@@ -458,12 +505,13 @@ def holds(args):
     results = []
     for run in range(args.runs):
         trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
-        game = Game(args.binary, args=["--trace", trace])
+        game = Game(args.binary, moving=args.steered, args=["--trace", trace])
         try:
             game.begin()
             time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds - time.monotonic()))
             if not game.playing():
-                sys.exit("the game ended while the runner stood")
+                sys.exit("the game ended while the runner %s" % (
+                    "was steered" if args.steered else "stood"))
         finally:
             game.close()
         with open(trace) as f:
@@ -715,6 +763,138 @@ def keys(args):
             game.close()
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+def shown_windows(connection):
+    """The top-level windows of the display that are mapped now."""
+    x = connection.x
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                       ctypes.POINTER(XWindowAttributes)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children = ctypes.POINTER(ctypes.c_ulong)()
+    count = ctypes.c_uint()
+    if not x.XQueryTree(connection.display, x.XDefaultRootWindow(connection.display),
+                        ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                        ctypes.byref(count)):
+        return set()
+    shown = set()
+    attributes = XWindowAttributes()
+    for i in range(count.value):
+        if (x.XGetWindowAttributes(connection.display, children[i], ctypes.byref(attributes))
+                and attributes.map_state == 2):  # IsViewable
+            shown.add(children[i])
+    if children:
+        x.XFree(children)
+    return shown
+
+
+def memory(pid):
+    """The process's resident set now and at its peak since the peak was last reset, in kB."""
+    with open("/proc/%d/status" % pid) as f:
+        fields = dict(line.split(":", 1) for line in f if ":" in line)
+    return int(fields["VmRSS"].split()[0]), int(fields["VmHWM"].split()[0])
+
+
+def stop(args):
+    need("Xvfb", "xdotool")
+    builds = {"traced": (args.binary, True), "untraced": (args.binary, False)}
+    if args.against:
+        builds["traced@other"] = (args.against, True)
+    rounds = []
+    for r in range(args.rounds):
+        games, traces = {}, {}
+        try:
+            for name, (binary, traced) in builds.items():
+                if traced:
+                    traces[name] = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
+                games[name] = Game(binary, args=["--trace", traces[name]] if traced else [])
+            for game in games.values():
+                game.begin()
+            figures = {}
+            order = list(games) if r % 2 == 0 else list(games)[::-1]
+            for name in order:
+                game = games[name]
+                time.sleep(max(0.0, game.started + args.seconds - time.monotonic()))
+                if not game.playing():
+                    print("%s: the game ended before its stop (the runner met a globe)" % name,
+                          file=sys.stderr, flush=True)
+                    continue
+                connection = XConnection(game.display.name)
+                before_windows = shown_windows(connection)
+                trace = traces.get(name)
+                before_file = os.stat(trace).st_ino if trace and os.path.exists(trace) else None
+                rss, _ = memory(game.pid)
+                # The peak from now on: the kernel's high-water mark set back to the RSS now.
+                with open("/proc/%d/clear_refs" % game.pid, "w") as f:
+                    f.write("5")
+                connection.key("Alt_L", True)
+                connection.key("s", True)
+                sent = time.perf_counter()
+                connection.key("s", False)
+                connection.key("Alt_L", False)
+                box = None
+                while box is None and time.perf_counter() - sent < 10:
+                    if shown_windows(connection) - before_windows:
+                        box = (time.perf_counter() - sent) * 1000
+                written = None
+                while trace and time.perf_counter() - sent < 60:
+                    if os.path.exists(trace) and os.stat(trace).st_ino != before_file:
+                        written = (time.perf_counter() - sent) * 1000
+                        break
+                    time.sleep(0.002)
+                time.sleep(0.2)
+                _, peak = memory(game.pid)
+                size = os.path.getsize(trace) / 1024 if trace and written else 0
+                figures[name] = {"rss": rss, "peak": peak, "size": size, "box": box,
+                                 "written": written}
+                connection.close()
+                print("round %d, %s: RSS before the stop %.1f MB, peak while it wrote %.1f MB "
+                      "(+%.1f MB)%s; the box after %s ms%s" % (
+                          r + 1, name, rss / 1024, peak / 1024, (peak - rss) / 1024,
+                          ", file %.1f MB, added / file %.2f" % (size / 1024, (peak - rss) / size)
+                          if size else "", "%.1f" % box if box is not None else "never",
+                          ", the file after %.0f ms" % written if written else ""), flush=True)
+            rounds.append(figures)
+        finally:
+            for game in games.values():
+                game.close()
+            for trace in traces.values():
+                if os.path.exists(trace):
+                    os.unlink(trace)
+    print("median of %d rounds, stopped %.0f s after the start (spread):" % (
+        args.rounds, args.seconds))
+    for name in builds:
+        got = [f[name] for f in rounds if name in f]
+        if not got:
+            continue
+        line = "  %s: peak - RSS before %s MB, the box %s ms" % (
+            name, spread([(g["peak"] - g["rss"]) / 1024 for g in got]),
+            spread([g["box"] for g in got if g["box"] is not None] or [0]))
+        if builds[name][1]:
+            line += ", file %s MB, (peak - RSS before) / file %s" % (
+                spread([g["size"] / 1024 for g in got if g["size"]] or [0]),
+                spread([(g["peak"] - g["rss"]) / g["size"] for g in got if g["size"]] or [0]))
+        print(line)
+
+
 def percentile(values, p):
     """The nearest rank at fraction p, bench/support/Percentile.h's rule."""
     values = sorted(values)
@@ -894,7 +1074,8 @@ def main():
     p.add_argument("--seconds", type=float, default=10)
     p.add_argument("--cases", default="standing,moving,scale2,scale3")
     p.add_argument("--against", help="another build of the program, timed in the same rounds")
-    p.add_argument("--toolkit", help="bench/toolkit_floor, timed at rest and under the keys")
+    p.add_argument("--toolkit", help="bench/toolkit_floor, timed at rest and under the keys "
+                   "(the one beside --floor where not given)")
     p.add_argument("--verbose", action="store_true")
     p = sub.add_parser("sound")
     p.add_argument("--binary", required=True)
@@ -908,10 +1089,17 @@ def main():
     p.add_argument("--keys", type=int, default=30)
     p.add_argument("--against", help="another build of the program, timed in the same rounds")
     p.add_argument("--verbose", action="store_true", help="each round's times, in order")
+    p = sub.add_parser("stop")
+    p.add_argument("--binary", required=True)
+    p.add_argument("--seconds", type=float, default=75)
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--against", help="another build of the program, traced, in the same rounds")
     p = sub.add_parser("holds")
     p.add_argument("--binary", required=True)
     p.add_argument("--seconds", type=float, default=60)
     p.add_argument("--runs", type=int, default=1)
+    p.add_argument("--steered", action="store_true",
+                   help="the runner steered back and forth as in cpu's moving case")
     args = parser.parse_args()
     # Killed, it still takes down what it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
@@ -921,7 +1109,7 @@ def main():
                            stdout=subprocess.PIPE, text=True)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
     try:
-        {"cpu": cpu, "holds": holds, "keys": keys, "sound": sound}[args.what](args)
+        {"cpu": cpu, "holds": holds, "keys": keys, "sound": sound, "stop": stop}[args.what](args)
     finally:
         bus.terminate()
         bus.wait()
