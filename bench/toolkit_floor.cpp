@@ -90,11 +90,16 @@ public:
         if (store->paintDevice()->devType() == QInternal::Image) {
             auto* image = static_cast<QImage*>(store->paintDevice());
             const QRgb colour = m_frame % 2 ? 0xff2060c0u : 0xffc06020u;
-            for (const QRect& r : squares & image->rect())
+            // At a whole scale each square is that many device pixels a side, as the program's.
+            const int scale = std::max(1, int(handle->devicePixelRatio()));
+            for (const QRect& square : squares) {
+                const QRect r =
+                    QRect(square.topLeft() * scale, square.size() * scale) & image->rect();
                 for (int y = r.top(); y <= r.bottom(); ++y) {
                     auto* row = reinterpret_cast<QRgb*>(image->scanLine(y)) + r.left();
                     std::fill_n(row, r.width(), colour);
                 }
+            }
         }
         store->endPaint();
         store->flush(squares, handle);

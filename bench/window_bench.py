@@ -26,7 +26,8 @@ cost beside the standing game's main thread, and the least a game in a window of
 cost: the floor with the bare window in place of the floor's presenter thread. Every case is
 printed also counted with its X server's CPU (each window has an X server of its own), and the
 floor, which has none, with the X server of the bare window that shows three squares a frame; the
-ratios to the floor and to scale 1 are printed counted too.
+ratios to the floor and to scale 1 are printed counted too, and beside a scale's the X server of
+the bare window showing the same squares at that scale against scale 1.
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
 for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
@@ -287,11 +288,13 @@ class ToolkitWindow:
     """bench/toolkit_floor in a display of its own, focused, steered as a moving game is when
     keys is set, showing presents squares of a globe's size each frame."""
 
-    def __init__(self, binary, keys=False, presents=0, dot=False):
+    def __init__(self, binary, keys=False, presents=0, dot=False, scale=1):
         self.display = Display()
         self.env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
         self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         self.env.pop("QT_SCALE_FACTOR", None)
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
         self.process = subprocess.Popen([binary, "--presents", str(presents)] +
                                         (["--dot"] if dot else []), env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -370,6 +373,12 @@ def cpu(args):
                                                          presents=PRESENTED_SQUARES),
                        "toolkit+presents+keys": ToolkitWindow(
                            args.toolkit, keys=True, presents=PRESENTED_SQUARES)}
+            # The same squares at the scales timed, for what the X server spends on their pixels.
+            for name in cases:
+                scale = CASES[name.split("@")[0]]["scale"]
+                if scale != 1 and "toolkit+presents@scale%d" % scale not in toolkit:
+                    toolkit["toolkit+presents@scale%d" % scale] = ToolkitWindow(
+                        args.toolkit, presents=PRESENTED_SQUARES, scale=scale)
         for name in cases:
             games[name] = Game(binaries[name], **CASES[name.split("@")[0]])
         for game in games.values():
@@ -455,6 +464,15 @@ def cpu(args):
                                             for r in rounds]),
                     spread([r[server(name)]["cpu"] / r[server(standing)]["cpu"]
                             for r in rounds])))
+                bare = "toolkit+presents@" + base
+                if bare in toolkit:
+                    print("    the bare window's X server showing %d squares a frame at %s / at "
+                          "scale 1: %s (%s ms/s against %s)" % (
+                              PRESENTED_SQUARES, base, spread(
+                                  [r[bare + " X"]["cpu"] / r["toolkit+presents X"]["cpu"]
+                                   for r in rounds]),
+                              spread([r[bare + " X"]["cpu"] * 1000 for r in rounds]),
+                              spread([r["toolkit+presents X"]["cpu"] * 1000 for r in rounds])))
         pooled = {name: max(r[name]["pooled"] for r in rounds) for name in cases}
         print("  toolkit pool threads: " + ", ".join("%s %d" % kv for kv in pooled.items()))
         if toolkit:
