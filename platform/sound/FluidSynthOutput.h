@@ -3,16 +3,15 @@
 
 #pragma once
 // Platform-internal: the built-in General MIDI synthesizer, FluidSynth with the TimGM6mb
-// SoundFont, played through the desktop's sound server (PulseAudio or PipeWire), else ALSA.
+// SoundFont, played through FluidSynth's own audio driver: the desktop's sound server
+// (PulseAudio, or PipeWire through its PulseAudio service), else ALSA's default device.
 //
-// Opening connects the sound output only; the synthesizer and its SoundFont are made ready on
-// the synthesizer's own thread, and messages sent before that are played once it is ready.
-// Through a sound server, each run of notes out of silence is rendered once and kept
-// (RenderedSounds), and written to the stream whole, ahead of its time. A note whose run was kept
-// is written by the thread that sends it, which is awake for it anyway, with the release that
-// came after it last time: a release that comes at that frame again costs nothing. A phrase that
-// loops wakes the synthesizer's thread once a note, to let the stream go after it, and, once
-// each of its runs has been heard, renders nothing. With nothing to play the thread sleeps.
+// Opening connects the sound output only; the synthesizer and its SoundFont are made ready on a
+// thread of their own, and messages sent before that are played once it is ready. The stream
+// stays connected from opening to closing, rendered a period at a time by the driver's thread;
+// each message is placed in the period at the frame its time of sending gives, so that a long
+// period costs no timing. A stream whose sound server went away is connected again by the next
+// message sent.
 
 #include "platform/sound/MidiOutDevice.h"
 
@@ -30,21 +29,27 @@ public:
     explicit FluidSynthOutput(Sound sound = Sound::ThroughAudioDriver, std::string soundFont = {});
     ~FluidSynthOutput() override;
 
-    // Any thread. Whether the SoundFont is there to be loaded.
-    static bool Available();
+    // Any thread. The system's SoundFont, and the Debian package that installs it.
+    static const char* SystemSoundFont();
+    static const char* SystemSoundFontPackage();
+    // Any thread. Whether soundFont (the system's by default) is there to be loaded.
+    static bool Available(const std::string& soundFont = SystemSoundFont());
     // Any thread. Samples per second that the synthesizer renders.
     static int SampleRate();
+    // Any thread. Frames the driver renders at a time.
+    static int PeriodFrames();
 
     std::string Name() const override;
     bool Open() override;
-    // The sending thread. Through a sound server, a note whose sound was kept is written
-    // here, and the first of a run waits for the server's answer to the stream it connects
-    // (a second at most).
+    // The sending thread. Queues the message for the driver's thread; when the driver's thread
+    // has stopped (its sound server went away), connects the output again first, at most once
+    // a second.
     void Send(DWORD message) override;
     void Close() override;
 
     // The rendering thread, after Open with Sound::IntoBuffer. Renders frames of stereo samples,
-    // once the synthesizer is ready; false if it could not be made ready.
+    // the messages sent so far applied first, once the synthesizer is ready; false if it could
+    // not be made ready.
     bool Render(float* left, float* right, int frames);
 
 private:

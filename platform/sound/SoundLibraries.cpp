@@ -14,9 +14,12 @@ namespace {
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 thread_local std::string t_synthesizerError;
+thread_local std::atomic<bool>* t_errorFlag = nullptr;
 
 void KeepSynthesizerError(int, const char* message, void*) {
     t_synthesizerError = message ? message : "";
+    if (t_errorFlag)
+        *t_errorFlag = true;
 }
 
 } // namespace
@@ -33,4 +36,8 @@ void QuietSoundLibraries() {
 
 std::string TakeSynthesizerError() {
     return std::exchange(t_synthesizerError, std::string());
+}
+
+void FlagSynthesizerErrorsOfThisThread(std::atomic<bool>* flag) {
+    t_errorFlag = flag;
 }

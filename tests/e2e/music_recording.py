@@ -7,7 +7,7 @@
 usage: music_recording.py RAW RATE   (RAW: signed 16-bit little-endian mono samples)
 
 The recording starts before the program, so the first note heard must be the phrase's first, note
-60, and the time from it to each later note shows whether it sounded on time: a first note that
+60, and two whole cycles (six notes) must follow in order, and the time from it to each later note shows whether it sounded on time: a first note that
 came late (the synthesizer not ready yet) brings every later one too close to it.
 
 Every note of the phrase starts out of a rest: an onset is where the sound rises out of 100 ms of
@@ -102,8 +102,9 @@ def main():
     found = onsets(samples, rate)
     print("onsets (ms, note, ms it sounds):", found)
     failed = []
-    if len(found) < 5:
-        failed.append(f"expected at least 5 notes, heard {len(found)}")
+    # Two whole cycles of the phrase, each of its notes.
+    if len(found) < 2 * len(NOTES):
+        failed.append(f"expected at least {2 * len(NOTES)} notes (two cycles), heard {len(found)}")
     if found and found[0][1] != NOTES[0]:
         failed.append(f"the first note heard is {found[0][1]}, not the phrase's first, {NOTES[0]}")
     # A note never sounds early: from the first note on, each comes at least as long after it as
