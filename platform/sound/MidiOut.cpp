@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,9 @@ struct Listing {
     std::optional<DeviceList> devices;     // guarded by mutex: the last listing
     bool chosen = false;                   // guarded by mutex: the choice picked device 0
     bool silence = false;                  // guarded by mutex: the choice was "none"
+    std::string soundFont = FluidSynthOutput::SystemSoundFont(); // guarded by mutex
+    bool soundFontMissing = false;     // guarded by mutex: the last listing found no SoundFont
+    bool toldSoundFontMissing = false; // guarded by mutex
 };
 
 Listing& TheListing() {
@@ -42,10 +46,13 @@ Listing& TheListing() {
     return listing;
 }
 
-DeviceList MachineDevices() {
+// Needs the listing's mutex.
+DeviceList MachineDevices(Listing& listing) {
     DeviceList devices;
-    if (FluidSynthOutput::Available())
-        devices.push_back(std::make_shared<FluidSynthOutput>());
+    listing.soundFontMissing = !FluidSynthOutput::Available(listing.soundFont);
+    if (!listing.soundFontMissing)
+        devices.push_back(std::make_shared<FluidSynthOutput>(
+            FluidSynthOutput::Sound::ThroughAudioDriver, listing.soundFont));
     for (std::string& name : SequencerPortOutput::PortNames())
         devices.push_back(std::make_shared<SequencerPortOutput>(std::move(name)));
     return devices;
@@ -83,7 +90,7 @@ void List(Listing& listing) {
         listing.devices.emplace();
         return;
     }
-    DeviceList devices = listing.testDevices ? *listing.testDevices : MachineDevices();
+    DeviceList devices = listing.testDevices ? *listing.testDevices : MachineDevices(listing);
     if (!choice.empty()) {
         auto device = Chosen(devices, choice);
         if (!device) {
@@ -95,6 +102,16 @@ void List(Listing& listing) {
         }
     }
     listing.devices = std::move(devices);
+    // Without its SoundFont there is no built-in synthesizer, and device 0 is the next output:
+    // said once, with what brings it, unless another output was chosen.
+    if (listing.soundFontMissing && !listing.chosen && !listing.toldSoundFontMissing) {
+        listing.toldSoundFontMissing = true;
+        std::fprintf(stderr,
+                     "%s: no built-in synthesizer: its SoundFont %s is missing (Debian package "
+                     "%s)\n",
+                     GetProgramInfo().command.c_str(), listing.soundFont.c_str(),
+                     FluidSynthOutput::SystemSoundFontPackage());
+    }
 }
 
 } // namespace
@@ -161,5 +178,14 @@ void ResetMidiOutDevicesForTesting() {
     Listing& listing = TheListing();
     std::lock_guard lock(listing.mutex);
     listing.testDevices.reset();
+    listing.devices.reset();
+    listing.soundFont = FluidSynthOutput::SystemSoundFont();
+    listing.toldSoundFontMissing = false;
+}
+
+void SetSoundFontForTesting(std::string path) {
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    listing.soundFont = std::move(path);
     listing.devices.reset();
 }

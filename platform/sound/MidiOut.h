@@ -5,7 +5,8 @@
 // MIDI output: the device count, open, short message and close of the window system's
 // multimedia services, over the outputs this machine has. In order: the built-in General MIDI
 // synthesizer, then each ALSA sequencer output port, pass-through ports last. Device 0 is the
-// first of them that opens.
+// first of them that opens. Without its SoundFont the synthesizer is not listed, and the first
+// listing says so on stderr, naming the package that installs it.
 //
 // The program's environment variable (ProgramInfo::midiDeviceVariable) chooses another device 0: an
 // index into that list or a part of a device's name (any case); "none" (or a choice that matches
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 using MMRESULT = UINT;
@@ -53,3 +55,6 @@ MMRESULT midiOutClose(HMIDIOUT midiOut);
 // outputs.
 void SetMidiOutDevicesForTesting(std::vector<std::shared_ptr<MidiOutDevice>> devices);
 void ResetMidiOutDevicesForTesting();
+// Main thread, for tests. The machine's outputs are listed with this file as the built-in
+// synthesizer's SoundFont, until ResetMidiOutDevicesForTesting.
+void SetSoundFontForTesting(std::string path);

@@ -3,10 +3,13 @@
 
 #include "platform/sound/MidiOut.h"
 
+#include "platform/sound/FluidSynthOutput.h"
+
 #include "tests/support/RecordingMidiDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -90,6 +93,29 @@ TEST_F(MidiOut, RefusesBadArguments) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(midiOutShortMsg(nullptr, 0x90), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(midiOutClose(nullptr), MMSYSERR_INVALHANDLE);
+}
+
+// Without its SoundFont the built-in synthesizer is no output: the listing goes on with the
+// machine's other outputs, and says once, whatever the number of listings, what to install.
+TEST_F(MidiOut, WithoutTheSoundFontSaysOnceWhatToInstallAndListsTheRest) {
+    const UINT withSoundFont = midiOutGetNumDevs();
+    const std::string missing = testing::TempDir() + "/no-such-soundfont.sf2";
+    SetSoundFontForTesting(missing);
+    testing::internal::CaptureStderr();
+    const UINT count = midiOutGetNumDevs();
+    EXPECT_EQ(midiOutGetNumDevs(), count);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count + (FluidSynthOutput::Available() ? 1u : 0u), withSoundFont);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("SoundFont " + missing + " is missing"), std::string::npos) << said;
+    EXPECT_NE(said.find("(Debian package timgm6mb-soundfont)"), std::string::npos) << said;
+    // Silence that was asked for is told nothing.
+    ResetMidiOutDevicesForTesting();
+    SetSoundFontForTesting(missing);
+    setenv("SKELVOR_MIDI_DEVICE", "none", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(midiOutGetNumDevs(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
