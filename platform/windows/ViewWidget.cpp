@@ -5,6 +5,7 @@
 
 #include "platform/drawing/CDC.h"
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/kernel/SharedMemory.h"
 #include "platform/trace/Trace.h"
 #include "platform/windows/CView.h"
 #include "platform/windows/HeldDelivery.h"
@@ -19,10 +20,7 @@
 #include <QScreen>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <set>
-#include <string>
 
 std::atomic<std::uint64_t> ViewWidget::s_presents{0};
 
@@ -44,25 +42,6 @@ const uchar* BitsOf(const QPaintDevice* device) {
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     return static_cast<const QImage*>(device)->constBits();
-}
-
-// Main thread: whether address lies in memory shared with another process (the X server's
-// segment of a backing store), as the process's memory map has it.
-bool InSharedMemory(const void* address) {
-    if (!address || !QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
-        return false;
-    std::ifstream maps("/proc/self/maps");
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    std::string line;
-    while (std::getline(maps, line)) {
-        unsigned long long from = 0;
-        unsigned long long to = 0;
-        char access[5] = {};
-        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, access) == 3 && at >= from &&
-            at < to)
-            return access[3] == 's';
-    }
-    return false;
 }
 } // namespace
 
@@ -238,7 +217,9 @@ bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
         m_sinceFullBegin.start();
         if (bits != m_knownPixels) {
             m_knownPixels = bits;
-            m_pixelsShared = InSharedMemory(bits);
+            // The X server's segment of the backing store's pixels.
+            m_pixelsShared = QGuiApplication::platformName().startsWith(QLatin1String("xcb")) &&
+                             IsSharedMemory(bits);
         }
     }
     s_presents.fetch_add(1, std::memory_order_relaxed);

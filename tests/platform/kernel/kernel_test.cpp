@@ -9,6 +9,7 @@
 #include "platform/kernel/CpuList.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/MainThreadQueue.h"
+#include "platform/kernel/SharedMemory.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -219,4 +221,25 @@ TEST(CpuList, ParsesListsAndRefusesTheRest) {
             EXPECT_FALSE(error.empty()) << c.text;
     }
 }
+// Memory shared with other processes, as a display server's segment of a window's pixels is, is
+// told from the process's own: its heap, its stack, a private mapping, and no address at all.
+TEST(SharedMemoryTest, OnlyASharedMappingCounts) {
+    constexpr std::size_t kSize = 1 << 16;
+    void* shared =
+        ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* own = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    ASSERT_NE(own, MAP_FAILED);
+    const std::vector<int> heap(1000);
+    const int stack = 0;
+    EXPECT_TRUE(IsSharedMemory(shared));
+    EXPECT_TRUE(IsSharedMemory(static_cast<char*>(shared) + kSize - 1));
+    EXPECT_FALSE(IsSharedMemory(own));
+    EXPECT_FALSE(IsSharedMemory(heap.data()));
+    EXPECT_FALSE(IsSharedMemory(&stack));
+    EXPECT_FALSE(IsSharedMemory(nullptr));
+    ::munmap(shared, kSize);
+    ::munmap(own, kSize);
+}
+
 } // namespace
