@@ -43,6 +43,9 @@ void CRunnerThread::WarmUp() {
     m_warmUpDC.GetPixel(0, 0);
     m_warmUpDC.FillSolidRect(0, 0, kDot, kDot, kDotColor);
     m_warmUpDC.Flush();
+    // The step's first call on the field, under the lock, would fetch the field's object and
+    // functions: one call now brings them in.
+    m_pField->BackgroundColor();
 }
 
 void CRunnerThread::Step() {

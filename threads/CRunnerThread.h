@@ -33,7 +33,8 @@ public:
 
 private:
     // Runner thread, no lock held: the step's erase, read, paint and flush on the thread's own
-    // surface, and the prefetch of the dot's place and every place it can move to.
+    // surface, the prefetch of the dot's place and every place it can move to, and a call on
+    // the field.
     void WarmUp() override;
     // Runner thread, no lock held: the dot landed at (x, y) on something that is not the
     // background. Beeps, sends the view the Start/Stop command that ends this game, and pauses.
