@@ -195,7 +195,9 @@ def main():
         # The package's own tests, on the package installed here (-- null: this machine).
         out = run(["autopkgtest", "--output-dir", os.path.join(args.out, "autopkgtest"),
                    os.path.abspath(args.deb), os.path.abspath(args.source), "--", "null"])
-        print("autopkgtest:", " ".join(out.stdout.split("\n")[-3:]).strip())
+        results = re.findall(r"^(\S+) +(PASS|FAIL|SKIP|FLAKY)\b.*$", out.stdout + out.stderr, re.M)
+        print("autopkgtest:", ", ".join("%s %s" % r for r in results) or "no results")
+        assert results and all(r[1] == "PASS" for r in results), results
         assert out.returncode == 0, out.stdout[-3000:] + out.stderr[-3000:]
         out = run(["man", "--warnings", "6", "skelvor"], env=dict(os.environ, MANWIDTH="80"))
         assert out.returncode == 0 and not out.stderr.strip(), out.stderr
