@@ -6,12 +6,12 @@
 #include "platform/base/ProgramInfo.h"
 #include "platform/kernel/MainThreadQueue.h"
 #include "platform/kernel/ThreadName.h"
+#include "platform/sound/PulseStream.h"
 #include "platform/sound/SoundLibraries.h"
 
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,13 +31,14 @@ constexpr const char* kSoundFontPackage = "timgm6mb-soundfont";
 // Half of the usual rate: a phrase of single notes around middle C loses nothing a listener
 // hears, and the synthesizer does half the work.
 constexpr int kSampleRate = 22050;
-// The sound server first, so that the desktop mixes the music with everything else.
-constexpr std::array kAudioDrivers{"pulseaudio", "alsa"};
-// What the driver renders at a time, and through PulseAudio the whole buffer it asks the server
-// for: long enough that the server wakes a few dozen times a second for it (bench/README.md,
-// "Sound"), short enough that the first note comes soon.
+// Through the sound server: the buffer the server keeps, and how much of it the program renders
+// at a time when the server asks. The server runs its sink at about half of what the buffer
+// leaves beyond two requests (bench/README.md, "Sound").
+constexpr int kServerBufferFrames = 8192;
+constexpr int kRequestFrames = 2048;
+// Through ALSA's device, without a server: FluidSynth's driver renders a period at a time, and
+// the device holds kPeriods of them.
 constexpr int kPeriodFrames = 4096;
-// ALSA's device holds this many periods.
 constexpr int kPeriods = 2;
 // An output that takes samples faster than they play (ALSA's null device) is held to the clock:
 // the driver's thread waits while it has rendered more than this ahead of it.
@@ -115,14 +116,16 @@ struct FluidSynthOutput::Engine {
 
     // Made by Open; FluidSynth guards it itself.
     fluid_settings_t* settings = nullptr;
-    // Open's, then the sending thread's (which connects again), then Close's.
+    // Open's, then the sending thread's (which connects again), then Close's: the stream to the
+    // sound server, or else FluidSynth's driver for ALSA's device.
+    PulseStream server;
     fluid_audio_driver_t* driver = nullptr;
     Clock::time_point connected; // the sending thread: when it last tried to connect
     std::thread loader;          // makes the synthesizer ready, then ends
 
     std::mutex mutex;
     std::condition_variable changed;
-    // Guarded by mutex until ready; then the rendering thread's alone (the driver's thread, or
+    // Guarded by mutex until ready; then the rendering thread's alone (the output's thread, or
     // Render's), the one that applies the messages too.
     fluid_synth_t* synth = nullptr;
     bool ready = false;     // guarded by mutex: synth made and SoundFont loaded
@@ -133,7 +136,7 @@ struct FluidSynthOutput::Engine {
 
     // The rendering thread's. Messages taken and not yet applied, in the order sent. The stream's
     // frames count from `origin`, the time of connecting: a message plays at the frame of its
-    // time from there, `lead` frames later; `next` is the first frame of the period to render,
+    // time from there, `lead` frames later; `next` is the first frame of the piece to render,
     // `placed` the frame of the last message applied.
     std::vector<Sent> taken;
     Clock::time_point origin;
@@ -141,8 +144,8 @@ struct FluidSynthOutput::Engine {
     std::int64_t next = 0;
     std::int64_t placed = 0;
     bool named = false;
-    // Set by the driver's thread as it ends (it reports an error then: its sound server went
-    // away, or its device failed), read by the sending thread.
+    // Set by the output's thread as it ends (FluidSynth's ALSA driver reports an error then: its
+    // device failed), read by the sending thread.
     std::atomic<bool> stopped{false};
 
     // This engine while it lives, for the main thread's task that starts the loading: both run
@@ -156,7 +159,8 @@ struct FluidSynthOutput::Engine {
             closing = true;
         }
         changed.notify_all();
-        // The driver renders on its own thread: it goes first.
+        // The output renders on its own thread: it goes first.
+        server.Close();
         if (driver)
             delete_fluid_audio_driver(driver);
         if (loader.joinable())
@@ -172,18 +176,22 @@ struct FluidSynthOutput::Engine {
     // a message is due, whichever comes first.
     void Load(bool soon, const std::string& soundFont);
     void StartLoading(); // any thread
-    // Open's thread, or the sending thread with no driver: the first of the audio drivers that
-    // connects; false if none does.
+    // Open's thread, or the sending thread with no output: the sound server's stream, else
+    // ALSA's device; false if neither connects.
     bool Connect();
-    // The sending thread: a driver that has stopped is let go, what it was to play with it, and
+    // The sending thread: whether there is an output that plays.
+    bool Playing() const { return (server.Opened() && !server.Ended()) || (driver && !stopped); }
+    // The sending thread: an output that has stopped is let go, with what it was to play, and
     // another connected.
     void ConnectAgain(Clock::time_point now);
     // The driver's thread: FluidSynth's audio callback, one period into out[0] and out[1].
     static int Period(void* engine, int frames, int, float**, int outputs, float** out);
+    // The output's thread, at its first samples.
+    void Named();
     // The rendering thread: the next frames into left and right, each message at the frame its
     // time gives (byTime), or all at the first frame.
     void Play(float* left, float* right, int frames, bool byTime);
-    // The rendering thread: frames from..to of the period that starts at left and right.
+    // The rendering thread: frames from..to of the piece that starts at left and right.
     void Write(float* left, float* right, int from, int to);
 };
 
@@ -237,26 +245,38 @@ void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
 }
 
 bool FluidSynthOutput::Engine::Connect() {
-    // No thread renders yet. A message sent in a period plays in the next one, and later where
-    // the stream came late: nothing catches up.
+    // No thread renders yet. A message plays as long after it was sent as the output's buffer
+    // holds, and later where the output came late: nothing catches up.
     taken.clear();
     origin = Clock::now();
-    lead = kPeriodFrames;
+    lead = kServerBufferFrames;
     next = 0;
     placed = 0;
     named = false;
     stopped = false;
-    for (const char* name : kAudioDrivers) {
-        fluid_settings_setstr(settings, "audio.driver", name);
-        driver = new_fluid_audio_driver2(settings, &Engine::Period, this);
-        if (driver)
-            return true;
+    if (server.Open(kSampleRate, kServerBufferFrames, kRequestFrames,
+                    [this](float* left, float* right, int frames) {
+                        Named();
+                        Play(left, right, frames, true);
+                    }))
+        return true;
+    lead = kPeriods * kPeriodFrames;
+    fluid_settings_setstr(settings, "audio.driver", "alsa");
+    driver = new_fluid_audio_driver2(settings, &Engine::Period, this);
+    return driver != nullptr;
+}
+
+void FluidSynthOutput::Engine::Named() {
+    if (!named) {
+        ThreadName::SetCurrentInSystemOnly("synthesizer");
+        FlagSynthesizerErrorsOfThisThread(&stopped);
+        named = true;
     }
-    return false;
 }
 
 void FluidSynthOutput::Engine::ConnectAgain(Clock::time_point now) {
     connected = now;
+    server.Close();
     if (driver)
         delete_fluid_audio_driver(driver);
     driver = nullptr;
@@ -274,11 +294,7 @@ void FluidSynthOutput::Engine::ConnectAgain(Clock::time_point now) {
 int FluidSynthOutput::Engine::Period(void* data, int frames, int, float**, int outputs,
                                      float** out) {
     Engine& engine = *static_cast<Engine*>(data);
-    if (!engine.named) {
-        ThreadName::SetCurrentInSystemOnly("synthesizer");
-        FlagSynthesizerErrorsOfThisThread(&engine.stopped);
-        engine.named = true;
-    }
+    engine.Named();
     const auto plays = engine.origin + std::chrono::microseconds((engine.next - kMostAheadFrames) *
                                                                  1000000 / kSampleRate);
     if (plays > Clock::now())
@@ -309,15 +325,15 @@ void FluidSynthOutput::Engine::Play(float* left, float* right, int frames, bool 
                 std::chrono::duration_cast<std::chrono::microseconds>(message.at - origin);
             std::int64_t frame = std::max(since.count() * kSampleRate / 1000000 + lead, placed);
             if (frame < next) {
-                // Its frame has been rendered (the output takes its periods further ahead of
-                // the clock than one): it and all after it play that much later, and a period
-                // more, for the next ones that its period's start would leave behind.
-                const std::int64_t later = next - frame + kPeriodFrames;
+                // Its frame has been rendered (the output took its samples further ahead of the
+                // clock than its buffer): it and all after it play that much later, and a piece
+                // more, for the next ones that this piece's start would leave behind.
+                const std::int64_t later = next - frame + frames;
                 lead += later;
                 frame += later;
             }
             if (frame >= next + frames)
-                break; // a later period's
+                break; // a later piece's
             placed = frame;
             Write(left, right, done, int(frame - next));
             done = int(frame - next);
@@ -353,10 +369,6 @@ bool FluidSynthOutput::Available(const std::string& soundFont) {
 
 int FluidSynthOutput::SampleRate() {
     return kSampleRate;
-}
-
-int FluidSynthOutput::PeriodFrames() {
-    return kPeriodFrames;
 }
 
 std::string FluidSynthOutput::Name() const {
@@ -415,7 +427,7 @@ void FluidSynthOutput::Send(DWORD message) {
         return;
     Engine& engine = *m_engine;
     const Clock::time_point now = Clock::now();
-    if (m_sound == Sound::ThroughAudioDriver && (!engine.driver || engine.stopped.load()) &&
+    if (m_sound == Sound::ThroughAudioDriver && !engine.Playing() &&
         now - engine.connected >= kConnectEvery)
         engine.ConnectAgain(now);
     bool wake = false;

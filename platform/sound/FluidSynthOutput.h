@@ -3,15 +3,16 @@
 
 #pragma once
 // Platform-internal: the built-in General MIDI synthesizer, FluidSynth with the TimGM6mb
-// SoundFont, played through FluidSynth's own audio driver: the desktop's sound server
-// (PulseAudio, or PipeWire through its PulseAudio service), else ALSA's default device.
+// SoundFont, played through the desktop's sound server (PulseAudio, or PipeWire through its
+// PulseAudio service) on a stream of its own, else through FluidSynth's driver for ALSA's
+// default device.
 //
 // Opening connects the sound output only; the synthesizer and its SoundFont are made ready on a
 // thread of their own, and messages sent before that are played once it is ready. The stream
-// stays connected from opening to closing, rendered a period at a time by the driver's thread;
-// each message is placed in the period at the frame its time of sending gives, so that a long
-// period costs no timing. A stream whose sound server went away is connected again by the next
-// message sent.
+// stays connected from opening to closing, rendered a piece at a time as the output asks for
+// it; each message is placed at the frame its time of sending gives, so that long pieces cost
+// no timing. An output whose sound server went away is connected again by the next message
+// sent.
 
 #include "platform/sound/MidiOutDevice.h"
 
@@ -36,8 +37,6 @@ public:
     static bool Available(const std::string& soundFont = SystemSoundFont());
     // Any thread. Samples per second that the synthesizer renders.
     static int SampleRate();
-    // Any thread. Frames the driver renders at a time.
-    static int PeriodFrames();
 
     std::string Name() const override;
     bool Open() override;

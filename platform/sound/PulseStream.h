@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 The Skelvor developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+// Platform-internal: one playback stream of float stereo samples to the desktop's sound server
+// (PulseAudio, or PipeWire's PulseAudio service), played by a thread of its own that renders
+// what the server asks for when it asks, and otherwise sleeps in the sound library's loop. The
+// server keeps a buffer of bufferFrames and asks for requestFrames at a time: a few wake-ups a
+// second, for the server and for the program.
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+struct pa_mainloop;
+struct pa_context;
+struct pa_stream;
+
+class PulseStream {
+public:
+    // The stream's thread: frames of samples into left and right.
+    using Render = std::function<void(float* left, float* right, int frames)>;
+
+    PulseStream() = default;
+    ~PulseStream();
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+
+    // Any thread, while the stream is closed: connects to the server (waiting a second at most
+    // for its answers) and starts the stream's thread; false, with nothing left open, when there
+    // is no server or it refuses the stream.
+    bool Open(int rate, int bufferFrames, int requestFrames, Render render);
+    // The thread that opens and closes it: whether it is open.
+    bool Opened() const { return m_stream != nullptr; }
+    // Any thread: whether the stream's thread has ended because the server went away.
+    bool Ended() const { return m_ended.load(); }
+    // Any thread but the stream's: ends the stream's thread and lets the stream go.
+    void Close();
+
+private:
+    void Run(); // the stream's thread
+    // The stream's thread: the server asks for bytes.
+    static void Requested(pa_stream* stream, std::size_t bytes, void* self);
+    // Open's thread: until the context (stream null) or the stream is ready, a second at most.
+    bool Ready(pa_stream* stream);
+
+    Render m_render;
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::vector<float> m_left, m_right, m_samples; // the stream's thread
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+};
