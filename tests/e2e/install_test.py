@@ -195,7 +195,9 @@ def main():
         # The package's own tests, on the package installed here (-- null: this machine).
         out = run(["autopkgtest", "--output-dir", os.path.join(args.out, "autopkgtest"),
                    os.path.abspath(args.deb), os.path.abspath(args.source), "--", "null"])
-        results = re.findall(r"^(\S+) +(PASS|FAIL|SKIP|FLAKY)\b.*$", out.stdout + out.stderr, re.M)
+        # Its summary shows both in the log on stderr and on stdout.
+        results = dict.fromkeys(re.findall(r"^(\S+) +(PASS|FAIL|SKIP|FLAKY)\b.*$",
+                                           out.stdout + out.stderr, re.M))
         print("autopkgtest:", ", ".join("%s %s" % r for r in results) or "no results")
         assert results and all(r[1] == "PASS" for r in results), results
         assert out.returncode == 0, out.stdout[-3000:] + out.stderr[-3000:]
