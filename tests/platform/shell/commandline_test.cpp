@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,20 +271,39 @@ struct WatchCase {
     Command command;
 };
 
+// The first one or two CPUs this process may run on: --cpus takes only those (a build may run
+// pinned to any CPUs, taskset or a container's cpuset).
+std::vector<int> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+    return cpus;
+}
+
 // The options that watch the threads stand beside the document file and take their values
 // either way; what follows "--" is a file name.
 TEST(CommandLineWatchTest, OptionsTakeTheirValuesAndLeaveTheFileAlone) {
+    const std::vector<int> allowed = AllowedCpus();
+    ASSERT_FALSE(allowed.empty());
+    std::string list = std::to_string(allowed.front());
+    if (allowed.size() > 1)
+        list += "," + std::to_string(allowed[1]);
     const WatchCase cases[] = {
-        {{"--trace", "t.json", "--stats", "--cpus", "0-1", "--load=2", "a.skv"},
+        {{"--trace", "t.json", "--stats", "--cpus", CString(list), "--load=2", "a.skv"},
          "t.json",
          true,
-         {0, 1},
+         allowed,
          2,
          Command::FileOpen},
-        {{"--trace=/tmp/x.json", "--cpus=0", "--load", "0"},
+        {{"--trace=/tmp/x.json", CString("--cpus=" + std::to_string(allowed.front())), "--load",
+          "0"},
          "/tmp/x.json",
          false,
-         {0},
+         {allowed.front()},
          0,
          Command::FileNew},
         {{"--", "--stats"}, "", false, {}, 0, Command::FileOpen},
