@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -68,11 +69,12 @@ public:
         m_written.store(i + 1, std::memory_order_release);
     }
 
-    // Any thread: the events kept from the from-th on, oldest first; dropped gets how many of
-    // those from the from-th on were no longer kept. Returns the count written when copied.
-    std::uint64_t CopyTo(std::vector<Event>& events, std::uint64_t& dropped,
-                         std::uint64_t from = 0) const {
-        const std::uint64_t end = m_written.load(std::memory_order_acquire);
+    // Any thread: the events kept from the from-th on, before the to-th, oldest first; dropped
+    // gets how many of those from the from-th on were no longer kept. Returns the count written
+    // when copied (at most to).
+    std::uint64_t CopyTo(std::vector<Event>& events, std::uint64_t& dropped, std::uint64_t from = 0,
+                         std::uint64_t to = UINT64_MAX) const {
+        const std::uint64_t end = std::min(to, m_written.load(std::memory_order_acquire));
         const std::uint64_t begin = std::max(from, end > m_capacity ? end - m_capacity : 0);
         if (begin >= end) {
             dropped = 0;
@@ -249,25 +251,50 @@ void SortByStart(std::vector<Event>& events) {
             std::rotate(std::upper_bound(events.begin(), e, e->start, earlier), e, std::next(e));
 }
 
+// The thread an event belongs on where it is not the one that recorded it (a priority set from
+// there names the thread it was set for), or 0.
+long OtherThreadOf(const Event& e) {
+    if (e.site->kind0 == ArgKind::Thread)
+        return long(e.arg0.Int());
+    if (e.site->kind1 == ArgKind::Thread)
+        return long(e.arg1.Int());
+    return 0;
+}
+
+// Only what the registry holds is copied under its mutex: the rings' contents, at their caps
+// some tens of megabytes, are copied without it, so that a thread that starts or is named
+// meanwhile (the main thread names each drawing thread it starts) does not wait. snapshot gets
+// its origin, the events evicted (where evicted) and the cap of a thread's events.
+void HoldRegistry(std::vector<std::shared_ptr<Ring>>& rings, std::map<long, ThreadName>& names,
+                  Snapshot& snapshot, bool evicted) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    rings = r.rings;
+    names = r.names;
+    snapshot.origin = r.origin;
+    snapshot.dropped = evicted ? r.evicted : 0;
+    snapshot.eventsPerThread = std::bit_ceil(std::max<std::size_t>(r.options.eventsPerThread, 1));
+}
+
+// A thread's events in order of their starts, and its name.
+void Finish(ThreadEvents& t, const std::map<long, ThreadName>& names) {
+    SortByStart(t.events);
+    if (const auto name = names.find(t.threadId); name != names.end()) {
+        t.name = name->second.name;
+        t.named = true;
+        t.sortIndex = name->second.sortIndex;
+    } else {
+        t.name = "thread " + std::to_string(t.threadId);
+    }
+}
+
 // What Take and Reader::TakeNew copy: each ring's events from taken[ring] on (all kept ones where
 // taken is null), moving taken on.
 Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
-    Registry& r = TheRegistry();
-    // Only what the registry holds is copied under its mutex: the rings' contents, at their
-    // caps some tens of megabytes, are copied without it, so that a thread that starts or is
-    // named meanwhile (the main thread names each drawing thread it starts) does not wait.
     std::vector<std::shared_ptr<Ring>> rings;
     std::map<long, ThreadName> names;
     Snapshot snapshot;
-    {
-        std::lock_guard lock(r.mutex);
-        rings = r.rings;
-        names = r.names;
-        snapshot.origin = r.origin;
-        snapshot.dropped = taken ? 0 : r.evicted;
-        snapshot.eventsPerThread =
-            std::bit_ceil(std::max<std::size_t>(r.options.eventsPerThread, 1));
-    }
+    HoldRegistry(rings, names, snapshot, !taken);
     std::map<long, ThreadEvents> threads;
     const auto threadOf = [&](long id) -> ThreadEvents& {
         ThreadEvents& t = threads[id];
@@ -287,21 +314,13 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
         ThreadEvents& own = threadOf(ring->m_threadId);
         own.dropped += dropped;
         snapshot.dropped += dropped;
-        const auto aboutAnother = [](const Event& e) {
-            return e.site->kind0 == ArgKind::Thread || e.site->kind1 == ArgKind::Thread;
-        };
-        if (own.events.empty() && std::none_of(events.begin(), events.end(), aboutAnother)) {
+        if (own.events.empty() && std::none_of(events.begin(), events.end(), OtherThreadOf)) {
             own.events = std::move(events); // a drawing thread's ring: no second copy
             continue;
         }
         for (const Event& e : events) {
-            // An event about another thread (its priority set from here) goes on that thread.
-            long target = 0;
-            if (e.site->kind0 == ArgKind::Thread)
-                target = long(e.arg0.Int());
-            else if (e.site->kind1 == ArgKind::Thread)
-                target = long(e.arg1.Int());
-            (target ? threadOf(target) : own).events.push_back(e);
+            const long other = OtherThreadOf(e);
+            (other ? threadOf(other) : own).events.push_back(e);
         }
     }
     if (taken)
@@ -309,14 +328,7 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
     for (const auto& [id, name] : names)
         threadOf(id);
     for (auto& [id, t] : threads) {
-        SortByStart(t.events);
-        if (const auto name = names.find(id); name != names.end()) {
-            t.name = name->second.name;
-            t.named = true;
-            t.sortIndex = name->second.sortIndex;
-        } else {
-            t.name = "thread " + std::to_string(id);
-        }
+        Finish(t, names);
         snapshot.threads.push_back(std::move(t));
     }
     return snapshot;
@@ -326,6 +338,51 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
 
 Snapshot Take() {
     return Copy(nullptr);
+}
+
+void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadEvents&)>& each) {
+    std::vector<std::shared_ptr<Ring>> rings;
+    std::map<long, ThreadName> names;
+    totals.threads.clear();
+    HoldRegistry(rings, names, totals, true);
+    // First the few events that a thread recorded about another, from every ring, one ring's
+    // copy at a time; where each ring stood then is where its thread's copy below ends, so that
+    // every thread is taken as of that moment.
+    std::map<long, std::vector<Event>> about;
+    std::vector<std::uint64_t> ends;
+    std::set<long> ids;
+    for (const auto& ring : rings) {
+        std::vector<Event> events;
+        std::uint64_t dropped = 0;
+        ends.push_back(ring->CopyTo(events, dropped));
+        for (const Event& e : events)
+            if (const long other = OtherThreadOf(e))
+                about[other].push_back(e);
+        ids.insert(ring->m_threadId);
+    }
+    for (const auto& [id, name] : names)
+        ids.insert(id);
+    for (const auto& [id, events] : about)
+        ids.insert(id);
+    for (const long id : ids) {
+        ThreadEvents t;
+        t.threadId = id;
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            if (rings[i]->m_threadId != id)
+                continue;
+            std::uint64_t dropped = 0;
+            rings[i]->CopyTo(t.events, dropped, 0, ends[i]);
+            t.dropped += dropped;
+            totals.dropped += dropped;
+        }
+        std::erase_if(t.events, OtherThreadOf); // on their own threads, from above
+        if (const auto mine = about.find(id); mine != about.end()) {
+            t.events.insert(t.events.end(), mine->second.begin(), mine->second.end());
+            about.erase(mine);
+        }
+        Finish(t, names);
+        each(t);
+    }
 }
 
 Snapshot Reader::TakeNew() {

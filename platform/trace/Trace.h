@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,11 @@ struct Snapshot {
 };
 // Any thread, tracing on: a copy of what is kept now; threads may go on recording meanwhile.
 Snapshot Take();
+// Any thread, tracing on: the threads that Take would give, in the same order, each handed to
+// each as soon as it is copied and let go after it, so that no more than one thread's events are
+// held at once. totals gets Take's origin and cap before the first thread and its count of
+// dropped events after the last; it holds no threads.
+void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadEvents&)>& each);
 
 // What one reader has already taken of each thread's events, so that it copies only what came
 // since: for a view that follows the threads live, at the cost of the new events alone.

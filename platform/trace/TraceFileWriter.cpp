@@ -35,7 +35,7 @@ TraceFileWriter::~TraceFileWriter() {
 
 std::uint64_t TraceFileWriter::Request() {
     if (!m_thread.joinable()) {
-        WriteOnce();
+        WriteOnce(false);
         return 0;
     }
     std::uint64_t request = 0;
@@ -54,7 +54,7 @@ void TraceFileWriter::Await(std::uint64_t request) {
 
 std::shared_ptr<const trace::Snapshot> TraceFileWriter::WriteAndKeep() {
     if (!m_thread.joinable())
-        return WriteOnce();
+        return WriteOnce(true);
     std::unique_lock lock(m_mutex);
     m_keep = true;
     const std::uint64_t request = ++m_requested;
@@ -73,10 +73,7 @@ void TraceFileWriter::Run() {
         const std::uint64_t serving = m_requested;
         const bool keep = std::exchange(m_keep, false);
         lock.unlock();
-        // A copy not kept goes here, without the lock.
-        std::shared_ptr<const trace::Snapshot> kept = WriteOnce();
-        if (!keep)
-            kept.reset();
+        std::shared_ptr<const trace::Snapshot> kept = WriteOnce(keep);
         lock.lock();
         if (keep)
             m_kept = std::move(kept);
@@ -85,13 +82,18 @@ void TraceFileWriter::Run() {
     }
 }
 
-std::unique_ptr<const trace::Snapshot> TraceFileWriter::WriteOnce() {
-    auto snapshot = std::make_unique<const trace::Snapshot>(trace::Take());
+std::unique_ptr<const trace::Snapshot> TraceFileWriter::WriteOnce(bool keep) {
+    // Written as it is made: the text of the whole trace is never held at once, nor, unless
+    // the copy is kept, more than one thread's copy of the events.
+    std::unique_ptr<const trace::Snapshot> snapshot =
+        keep ? std::make_unique<const trace::Snapshot>(trace::Take()) : nullptr;
     std::string error;
-    // Written as it is made: the text of the whole trace is never held at once.
     const auto produce = [&](const trace::TextSink& write) {
-        trace::WriteJson(*snapshot, int(getpid()), program_invocation_short_name, m_otherData,
-                         write);
+        if (snapshot)
+            trace::WriteJson(*snapshot, int(getpid()), program_invocation_short_name, m_otherData,
+                             write);
+        else
+            trace::WriteTraceJson(int(getpid()), program_invocation_short_name, m_otherData, write);
     };
     if (trace::WriteTextFile(m_path, produce, error))
         return snapshot;

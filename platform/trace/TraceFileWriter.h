@@ -5,8 +5,8 @@
 // Writes the trace file on a thread of its own. Taking the copy of what the threads recorded,
 // formatting it and writing it takes about a millisecond per thousand events (a second or two
 // at the rings' caps): done on the main thread when the program asks for it, it held up the
-// window and any box about to open. The file is replaced whole each time (see WriteTextFile), so it is a valid
-// trace at every moment.
+// window and any box about to open. The file is replaced whole each time (see WriteTextFile), so it
+// is a valid trace at every moment.
 
 #include "platform/trace/Trace.h"
 
@@ -45,10 +45,11 @@ public:
 private:
     // The writer's thread: serves requests until the destructor asks it to end.
     void Run();
-    // The writer's thread (or the main thread, without one): writes the file once with a copy of
-    // what the threads recorded, and returns that copy. A file that cannot be written is
-    // reported once on stderr, with its path and the reason.
-    std::unique_ptr<const trace::Snapshot> WriteOnce();
+    // The writer's thread (or the main thread, without one): writes the file once with what the
+    // threads recorded, and returns the copy it was written from where keep asks for it (taken
+    // whole, else thread by thread and let go). A file that cannot be written is reported once
+    // on stderr, with its path and the reason.
+    std::unique_ptr<const trace::Snapshot> WriteOnce(bool keep);
 
     const std::string m_path;
     const OtherData m_otherData;

@@ -231,53 +231,89 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void WriteJson(const Snapshot& snapshot, int pid, const std::string& processName,
-               const std::vector<std::pair<std::string, std::string>>& otherData,
-               const TextSink& write) {
-    // Handed on a piece at a time: at the rings' caps the text is some tens of megabytes, three
-    // times what the copy of the events takes. The last two characters stay behind, so that the
-    // comma after the last event can still go.
-    static constexpr std::size_t kPiece = 64 * 1024;
-    std::string out = "{\"traceEvents\":[\n";
-    out.reserve(kPiece + 4096);
-    const auto handOn = [&] {
-        if (out.size() < kPiece)
-            return;
-        write(std::string_view(out).substr(0, out.size() - 2));
-        out.erase(0, out.size() - 2);
-    };
-    AppendMetadata(out, pid, pid, "process_name", "name", processName, true);
-    for (const ThreadEvents& t : snapshot.threads) {
-        AppendMetadata(out, pid, t.threadId, "thread_name", "name", t.name, true);
-        AppendMetadata(out, pid, t.threadId, "thread_sort_index", "sort_index",
+namespace {
+
+// The file's text made a piece at a time: at the rings' caps it is some tens of megabytes, three
+// times what the copy of the events takes. The last two characters stay behind at each piece,
+// so that the comma after the last event can still go.
+class JsonPieces {
+public:
+    JsonPieces(int pid, const std::string& processName, const TextSink& write)
+        : m_pid(pid), m_write(write) {
+        m_out.reserve(kPiece + 4096);
+        m_out = "{\"traceEvents\":[\n";
+        AppendMetadata(m_out, pid, pid, "process_name", "name", processName, true);
+    }
+
+    void Thread(const ThreadEvents& t, std::int64_t origin) {
+        AppendMetadata(m_out, m_pid, t.threadId, "thread_name", "name", t.name, true);
+        AppendMetadata(m_out, m_pid, t.threadId, "thread_sort_index", "sort_index",
                        std::to_string(t.sortIndex), false);
         if (t.dropped > 0) {
             static constexpr Site kDropped = Instant("events dropped", "count");
-            const std::int64_t at = t.events.empty() ? snapshot.origin : t.events.front().start;
-            AppendEvent(out, pid, t.threadId, snapshot.origin,
+            const std::int64_t at = t.events.empty() ? origin : t.events.front().start;
+            AppendEvent(m_out, m_pid, t.threadId, origin,
                         {&kDropped, at, 0, Arg(static_cast<long long>(t.dropped)), {}});
         }
         for (const Event& e : t.events) {
-            AppendEvent(out, pid, t.threadId, snapshot.origin, e);
-            handOn();
+            AppendEvent(m_out, m_pid, t.threadId, origin, e);
+            HandOn();
         }
-        handOn();
+        HandOn();
     }
-    // No comma after the last event.
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, ",\n") == 0)
-        out.erase(out.size() - 2, 1);
-    out += "],\n\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"dropped_events\":";
-    AppendInt(out, static_cast<long long>(snapshot.dropped));
-    out += ",\"events_kept_per_thread\":";
-    AppendInt(out, static_cast<long long>(snapshot.eventsPerThread));
-    for (const auto& [key, value] : otherData) {
-        out += ',';
-        AppendJsonString(out, key);
-        out += ':';
-        AppendJsonString(out, value);
+
+    void End(const Snapshot& totals,
+             const std::vector<std::pair<std::string, std::string>>& otherData) {
+        // No comma after the last event.
+        if (m_out.size() >= 2 && m_out.compare(m_out.size() - 2, 2, ",\n") == 0)
+            m_out.erase(m_out.size() - 2, 1);
+        m_out += "],\n\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"dropped_events\":";
+        AppendInt(m_out, static_cast<long long>(totals.dropped));
+        m_out += ",\"events_kept_per_thread\":";
+        AppendInt(m_out, static_cast<long long>(totals.eventsPerThread));
+        for (const auto& [key, value] : otherData) {
+            m_out += ',';
+            AppendJsonString(m_out, key);
+            m_out += ':';
+            AppendJsonString(m_out, value);
+        }
+        m_out += "}}\n";
+        m_write(m_out);
     }
-    out += "}}\n";
-    write(out);
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void HandOn() {
+        if (m_out.size() < kPiece)
+            return;
+        m_write(std::string_view(m_out).substr(0, m_out.size() - 2));
+        m_out.erase(0, m_out.size() - 2);
+    }
+
+    const int m_pid;
+    const TextSink& m_write;
+    std::string m_out;
+};
+
+} // namespace
+
+void WriteJson(const Snapshot& snapshot, int pid, const std::string& processName,
+               const std::vector<std::pair<std::string, std::string>>& otherData,
+               const TextSink& write) {
+    JsonPieces json(pid, processName, write);
+    for (const ThreadEvents& t : snapshot.threads)
+        json.Thread(t, snapshot.origin);
+    json.End(snapshot, otherData);
+}
+
+void WriteTraceJson(int pid, const std::string& processName,
+                    const std::vector<std::pair<std::string, std::string>>& otherData,
+                    const TextSink& write) {
+    JsonPieces json(pid, processName, write);
+    Snapshot totals;
+    TakeThreadByThread(totals, [&](const ThreadEvents& t) { json.Thread(t, totals.origin); });
+    json.End(totals, otherData);
 }
 
 std::string ToJson(const Snapshot& snapshot, int pid, const std::string& processName,

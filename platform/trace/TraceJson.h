@@ -37,6 +37,11 @@ using TextSource = std::function<void(const TextSink& write)>;
 void WriteJson(const Snapshot& snapshot, int pid, const std::string& processName,
                const std::vector<std::pair<std::string, std::string>>& otherData,
                const TextSink& write);
+// Any thread, tracing on: as WriteJson with what Take would give, taken thread by thread as it is
+// written (TakeThreadByThread): no more than one thread's copy is held at once.
+void WriteTraceJson(int pid, const std::string& processName,
+                    const std::vector<std::pair<std::string, std::string>>& otherData,
+                    const TextSink& write);
 
 // Any thread. Replaces the file at path with text through a new file of a name of its own in
 // the same folder (created with O_EXCL and O_NOFOLLOW, with the mode the umask gives), written

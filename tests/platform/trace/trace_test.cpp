@@ -107,6 +107,30 @@ TEST_F(TraceTest, PastTheThreadLimitTheOldestEndedThreadsGo) {
     EXPECT_EQ(firsts, (std::set<long>{0, 3, 4}));
 }
 
+// The file at a stop is written from the trace taken one thread at a time: the same text as from
+// the whole copy, with the events about another thread on that thread, a thread that was only
+// named, and the threads' drops.
+TEST_F(TraceTest, TakenThreadByThreadTheTextIsTheWholeCopys) {
+    trace::Start({.eventsPerThread = 8, .threadsKept = 48});
+    const long self = trace::CurrentThreadId();
+    for (int i = 0; i < 20; ++i)
+        trace::Mark(kTick, i, 0);
+    trace::NameThread(self, "main", 0);
+    trace::NameThread(4242, "only named", 3);
+    std::thread([self] {
+        trace::Record(kSpan, trace::Now() - 50, 40, 1, 0.5);
+        trace::Mark(kPrioritySet, "THREAD_PRIORITY_LOWEST", self); // about the main thread
+        trace::Mark(kCount, 7);
+    }).join();
+    trace::Mark(kPrioritySet, "THREAD_PRIORITY_IDLE", 4242L);
+    std::string streamed;
+    trace::WriteTraceJson(1, "test", {{"command_line", "a b"}},
+                          [&streamed](std::string_view piece) { streamed.append(piece); });
+    EXPECT_EQ(streamed, trace::ToJson(trace::Take(), 1, "test", {{"command_line", "a b"}}));
+    const QJsonObject json = Parse(streamed);
+    EXPECT_EQ(json["otherData"].toObject()["dropped_events"].toInt(), 13); // 21 on main, 8 kept
+}
+
 // A copy taken while its thread writes as fast as it can holds only whole, consecutive events:
 // a slot overwritten while it was read is left out and counted as dropped. (That the copy keeps
 // no other thread waiting is a matter of time, which bench/stop_box_bench shows.)
