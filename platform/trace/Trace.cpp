@@ -104,6 +104,10 @@ public:
     }
 
     std::uint64_t Written() const { return m_written.load(std::memory_order_acquire); }
+    // Any thread: how many events a copy up to the end-th holds at most.
+    std::size_t KeptBefore(std::uint64_t end) const {
+        return std::size_t(std::min<std::uint64_t>(end, m_capacity));
+    }
 
     const long m_threadId;
     std::atomic<bool> m_ended{false};
@@ -347,39 +351,56 @@ void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadE
     HoldRegistry(rings, names, totals, true);
     // First the few events that a thread recorded about another, from every ring, one ring's
     // copy at a time; where each ring stood then is where its thread's copy below ends, so that
-    // every thread is taken as of that moment.
-    std::map<long, std::vector<Event>> about;
+    // every thread is taken as of that moment. Each goes in where Take puts it: among the
+    // events of the ring it came from, in the rings' order.
+    std::map<long, std::vector<std::pair<std::size_t, Event>>> about; // by thread, from ring
     std::vector<std::uint64_t> ends;
     std::set<long> ids;
-    for (const auto& ring : rings) {
+    for (std::size_t i = 0; i < rings.size(); ++i) {
         std::vector<Event> events;
         std::uint64_t dropped = 0;
-        ends.push_back(ring->CopyTo(events, dropped));
+        ends.push_back(rings[i]->CopyTo(events, dropped));
         for (const Event& e : events)
-            if (const long other = OtherThreadOf(e))
-                about[other].push_back(e);
-        ids.insert(ring->m_threadId);
+            if (const long other = OtherThreadOf(e); other && other != rings[i]->m_threadId)
+                about[other].emplace_back(i, e);
+        ids.insert(rings[i]->m_threadId);
     }
     for (const auto& [id, name] : names)
         ids.insert(id);
     for (const auto& [id, events] : about)
         ids.insert(id);
+    const std::vector<std::pair<std::size_t, Event>> none;
     for (const long id : ids) {
+        const auto mine = about.find(id);
+        const auto& others = mine == about.end() ? none : mine->second;
         ThreadEvents t;
         t.threadId = id;
+        std::size_t count = others.size();
+        for (std::size_t i = 0; i < rings.size(); ++i)
+            if (rings[i]->m_threadId == id)
+                count += rings[i]->KeptBefore(ends[i]);
+        t.events.reserve(count); // at once: a thread's copy grows no further
+        auto next = others.begin();
         for (std::size_t i = 0; i < rings.size(); ++i) {
+            for (; next != others.end() && next->first == i; ++next)
+                t.events.push_back(next->second);
             if (rings[i]->m_threadId != id)
                 continue;
+            const std::size_t at = t.events.size();
             std::uint64_t dropped = 0;
             rings[i]->CopyTo(t.events, dropped, 0, ends[i]);
             t.dropped += dropped;
             totals.dropped += dropped;
+            // Those about another thread are on that thread's.
+            t.events.erase(std::remove_if(t.events.begin() + std::ptrdiff_t(at), t.events.end(),
+                                          [id](const Event& e) {
+                                              const long other = OtherThreadOf(e);
+                                              return other && other != id;
+                                          }),
+                           t.events.end());
         }
-        std::erase_if(t.events, OtherThreadOf); // on their own threads, from above
-        if (const auto mine = about.find(id); mine != about.end()) {
-            t.events.insert(t.events.end(), mine->second.begin(), mine->second.end());
+        if (mine != about.end())
             about.erase(mine);
-        }
         Finish(t, names);
         each(t);
     }
