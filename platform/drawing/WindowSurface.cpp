@@ -250,53 +250,9 @@ QRegion WindowSurface::TakeChanged() {
                 }
             }
     }
-    return RegionOf(rects.data(), count);
-}
-
-QRegion WindowSurface::RegionOf(const QRect* rects, std::size_t count) {
-    // The region's own order, made at once: bands from top to bottom, each a row of rectangles
-    // from left to right with none touching. Built up one rectangle at a time, a region would be
-    // allocated and swept again for each. (The toolkit also joins a band to the one below it where
-    // they touch and hold the same spans; left apart, they are the same region to every operation.)
-    if (count == 0)
-        return {};
-    if (count == 1)
-        return QRegion(rects[0]);
-    std::array<int, 2 * kChangedRects> edges;
-    std::size_t edgeCount = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        edges[edgeCount++] = rects[i].top();
-        edges[edgeCount++] = rects[i].bottom() + 1;
-    }
-    std::sort(edges.begin(), edges.begin() + std::ptrdiff_t(edgeCount));
-    edgeCount = std::size_t(std::unique(edges.begin(), edges.begin() + std::ptrdiff_t(edgeCount)) -
-                            edges.begin());
-    std::vector<QRect>& banded = m_bandedRects;
-    banded.clear();
-    for (std::size_t e = 0; e + 1 < edgeCount; ++e) {
-        const int top = edges[e];
-        const int bottom = edges[e + 1] - 1;
-        const std::size_t band = banded.size();
-        // No edge lies inside the band: a rectangle covers all of its rows or none.
-        for (std::size_t i = 0; i < count; ++i)
-            if (rects[i].top() <= top && rects[i].bottom() >= bottom)
-                banded.emplace_back(QPoint(rects[i].left(), top), QPoint(rects[i].right(), bottom));
-        if (banded.size() - band < 2)
-            continue;
-        const auto first = banded.begin() + std::ptrdiff_t(band);
-        std::sort(first, banded.end(),
-                  [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
-        auto last = first;
-        for (auto r = first + 1; r != banded.end(); ++r) {
-            if (r->left() == last->right() + 1)
-                last->setRight(r->right());
-            else
-                *++last = *r;
-        }
-        banded.erase(last + 1, banded.end());
-    }
     QRegion region;
-    region.setRects(banded.data(), int(banded.size()));
+    for (std::size_t i = 0; i < count; ++i)
+        region += rects[i];
     return region;
 }
 
@@ -372,18 +328,6 @@ bool WindowSurface::PaintOnto(QImage& target, const QRect& rect, QPoint origin, 
     return true;
 }
 
-namespace {
-
-// Each of count pixels of in as Scale pixels of out: a loop of a known step, which the compiler
-// turns into vector stores.
-template <int Scale> void Widen(const QRgb* in, int count, QRgb* out) {
-    for (int x = 0; x < count; ++x)
-        for (int copy = 0; copy < Scale; ++copy)
-            out[x * Scale + copy] = in[x];
-}
-
-} // namespace
-
 void WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) {
     const int width = from.width() * scale;
     const qsizetype stride = target.bytesPerLine();
@@ -403,17 +347,8 @@ void WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int sca
             continue;
         }
         QRgb* wide = m_wideRow.data();
-        switch (scale) {
-        case 2:
-            Widen<2>(in, from.width(), wide);
-            break;
-        case 3:
-            Widen<3>(in, from.width(), wide);
-            break;
-        default:
-            for (int x = 0; x < from.width(); ++x)
-                std::fill_n(wide + x * scale, scale, in[x]);
-        }
+        for (int x = 0; x < from.width(); ++x)
+            std::fill_n(wide + x * scale, scale, in[x]);
         for (int copy = 0; copy < scale; ++copy)
             std::memcpy(first + copy * stride, wide, rowBytes);
     }

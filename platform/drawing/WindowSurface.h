@@ -102,8 +102,6 @@ private:
     // With m_bufferMutex held: marks the kept fills whose pixels differ from those they found.
     void MarkChangedFills();
     static void RequestPresent(void* surface);
-    // Main thread: rectangles that do not overlap as one region.
-    QRegion RegionOf(const QRect* rects, std::size_t count);
 
     mutable std::mutex m_bufferMutex;
     QImage m_image;                               // guarded by m_bufferMutex
@@ -126,5 +124,4 @@ private:
     std::function<void()> m_presentRequest; // set before any worker draws
     QImage m_paintBand;                     // main thread only: what Paint copied out
     std::vector<QRgb> m_wideRow;            // main thread only: a row of it, widened to blocks
-    std::vector<QRect> m_bandedRects;       // main thread only: what RegionOf puts in order
 };
