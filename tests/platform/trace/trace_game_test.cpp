@@ -10,6 +10,7 @@
 #include "platform/trace/TraceSession.h"
 #include "res/Resource.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/Scheduling.h"
 #include "tests/support/ThreadFixture.h"
 #include "tests/support/TraceNesting.h"
 #include "view/CSkelvorView.h"
@@ -135,8 +136,12 @@ TEST_F(TraceGame, AStoppedGameLeavesATraceOfEveryThread) {
         EXPECT_EQ(set.front(), std::string(thread) == "runner" ? "THREAD_PRIORITY_NORMAL"
                                                                : "THREAD_PRIORITY_BELOW_NORMAL");
         EXPECT_LE(set.size(), 2u) << thread;
+        // The stop raises it, to normal where this process may not raise a thread further (a
+        // package built as an ordinary user).
         if (set.size() == 2) {
-            EXPECT_EQ(set.back(), "THREAD_PRIORITY_ABOVE_NORMAL") << thread;
+            EXPECT_EQ(set.back(), testing_support::MayRaise() ? "THREAD_PRIORITY_ABOVE_NORMAL"
+                                                              : "THREAD_PRIORITY_NORMAL")
+                << thread;
         }
     }
 
