@@ -9,10 +9,13 @@
 // the way the program presents: written straight into the backing store and flushed, with no
 // paint event. With --dot it is the toolkit's latency for a window that paints on a key instead:
 // a 2x2 dot in the runner's colour, moved two pixels by each arrow key and painted through the
-// toolkit's own update and paint event at once (bench/window_bench.py keys).
+// toolkit's own update and paint event at once (bench/window_bench.py keys). With --main-window
+// it is the least a main window with the program's menu bar costs to start: a QMainWindow with the
+// bar's four items (three commands and a menu of one) around a widget of the field's size, timed
+// from its start until it is mapped beside the program (window_map_bench --bare).
 //
-//   toolkit_floor [--frame-ms N] [--presents N] [--dot]   (defaults 17, the present's frame at
-//                                                         60 Hz; 0)
+//   toolkit_floor [--frame-ms N] [--presents N] [--dot | --main-window]   (defaults 17, the
+//                                                   present's frame at 60 Hz; 0)
 
 #include "bench/support/BenchArgs.h"
 
@@ -21,6 +24,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
@@ -116,11 +122,32 @@ private:
 
 } // namespace
 
+// The main window as the program's start shows it: a menu bar of Exit, Start, Option... and a Help
+// menu with one entry, around a widget of the field's size, mapped.
+int MainWindow(QApplication& app) {
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("toolkit floor"));
+    QMenuBar* bar = window.menuBar();
+    bar->addAction(QStringLiteral("E&xit"), &app, &QApplication::quit);
+    bar->addAction(QStringLiteral("&Start"));
+    bar->addAction(QStringLiteral("&Option..."));
+    bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About\tF1"));
+    auto field = std::make_unique<QWidget>();
+    field->setFixedSize(800, 700);
+    window.setCentralWidget(field.release()); // the window owns it from here
+    window.show();
+    return app.exec();
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const BenchArgs args(argc, argv, {"--frame-ms", "--presents"});
-    const bool dot =
-        std::find(args.Rest().begin(), args.Rest().end(), "--dot") != args.Rest().end();
+    const auto given = [&args](const char* option) {
+        return std::find(args.Rest().begin(), args.Rest().end(), option) != args.Rest().end();
+    };
+    if (given("--main-window"))
+        return MainWindow(app);
+    const bool dot = given("--dot");
     std::unique_ptr<QWidget> owned = dot ? std::unique_ptr<QWidget>(std::make_unique<DotWindow>())
                                          : std::unique_ptr<QWidget>(std::make_unique<KeySink>());
     QWidget& window = *owned;

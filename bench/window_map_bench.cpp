@@ -4,9 +4,11 @@
 // How long the program takes from its start until its window is mapped, with the music's
 // output as the program opens it and with none (SKELVOR_MIDI_DEVICE=none), in turns, so that
 // the difference is what opening the music adds to the start-up path. Needs an X server (DISPLAY,
-// e.g. Xvfb); the built-in synthesizer needs a sound server as well.
+// e.g. Xvfb); the built-in synthesizer needs a sound server as well. With --bare it times in the
+// same turns a bare QMainWindow with the program's menu bar (toolkit_floor --main-window, built
+// alike), the least a main window of this toolkit takes to map, and the program's start against it.
 //
-//   window_map_bench PROGRAM [RUNS]   (10 runs of each)
+//   window_map_bench [--bare TOOLKIT_FLOOR] PROGRAM [RUNS]   (10 runs of each)
 
 #include "bench/support/Percentile.h"
 
@@ -37,12 +39,13 @@ double Median(const std::vector<double>& values) {
 
 // Milliseconds from the program's start to the first top-level window it maps; -1 if none
 // within the deadline.
-double TimeToMap(Display* display, const char* program, const std::vector<std::string>& env) {
+double TimeToMap(Display* display, const char* program, const std::vector<std::string>& env,
+                 const char* option = nullptr) {
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program), nullptr};
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(option), nullptr};
     XSync(display, True);
     const auto start = Clock::now();
     pid_t pid = 0;
@@ -70,8 +73,14 @@ double TimeToMap(Display* display, const char* program, const std::vector<std::s
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* bare = nullptr;
+    if (argc > 2 && !std::strcmp(argv[1], "--bare")) {
+        bare = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_map_bench PROGRAM [RUNS]\n");
+        std::fprintf(stderr, "usage: window_map_bench [--bare TOOLKIT_FLOOR] PROGRAM [RUNS]\n");
         return 2;
     }
     const char* program = argv[1];
@@ -106,22 +115,35 @@ int main(int argc, char** argv) {
     // One run of each first, not counted: the registration of the first start, cold caches.
     TimeToMap(display, program, silent);
     TimeToMap(display, program, base);
-    std::vector<double> withMusic, without, added;
+    if (bare)
+        TimeToMap(display, bare, base, "--main-window");
+    std::vector<double> withMusic, without, added, bareWindow, overBare;
     for (int k = 0; k < runs; ++k) {
         const double a = TimeToMap(display, program, silent);
         const double b = TimeToMap(display, program, base);
-        if (a < 0 || b < 0) {
+        const double c = bare ? TimeToMap(display, bare, base, "--main-window") : 1;
+        if (a < 0 || b < 0 || c < 0) {
             std::fprintf(stderr, "window_map_bench: no window mapped\n");
             return 1;
         }
         without.push_back(a);
         withMusic.push_back(b);
         added.push_back(b - a);
+        if (bare) {
+            bareWindow.push_back(c);
+            overBare.push_back(b / c);
+        }
     }
     std::printf("start to window mapped, median of %d: without music %.1f ms, with the music's "
                 "output %.1f ms; added %.1f ms (median of the pairs), ratio %.2f\n",
                 runs, Median(without), Median(withMusic), Median(added),
                 Median(without) > 0 ? Median(withMusic) / Median(without) : 0.0);
+    if (bare)
+        std::printf("the bare QMainWindow with the same menu bar, in the same turns: %.1f ms; the "
+                    "program with the music's output / it %.2f (median of the turns, %.2f-%.2f)\n",
+                    Median(bareWindow), Median(overBare),
+                    *std::min_element(overBare.begin(), overBare.end()),
+                    *std::max_element(overBare.begin(), overBare.end()));
     XCloseDisplay(display);
     return 0;
 }
