@@ -269,7 +269,6 @@ bool FluidSynthOutput::Engine::Connect() {
 void FluidSynthOutput::Engine::Named() {
     if (!named) {
         ThreadName::SetCurrentInSystemOnly("synthesizer");
-        FlagSynthesizerErrorsOfThisThread(&stopped);
         named = true;
     }
 }
@@ -294,6 +293,8 @@ void FluidSynthOutput::Engine::ConnectAgain(Clock::time_point now) {
 int FluidSynthOutput::Engine::Period(void* data, int frames, int, float**, int outputs,
                                      float** out) {
     Engine& engine = *static_cast<Engine*>(data);
+    if (!engine.named)
+        FlagSynthesizerErrorsOfThisThread(&engine.stopped);
     engine.Named();
     const auto plays = engine.origin + std::chrono::microseconds((engine.next - kMostAheadFrames) *
                                                                  1000000 / kSampleRate);
