@@ -32,15 +32,20 @@ def table(app):
 
 
 def rows(app):
-    """The table as a screen reader has it: each row a dict of its cells by column header."""
+    """The table as a screen reader has it: each row a dict of its cells by column header. The
+    table follows the threads as they come and go: where a row went while it was read (its cell
+    is gone), it is read again."""
     t = table(app)
     Atspi = app.session.atspi()
     headers = [" ".join(Atspi.Table.get_column_description(t, c).split())
                for c in range(Atspi.Table.get_n_columns(t))]
     assert headers == COLUMNS, headers
-    return [{headers[c]: Atspi.Table.get_accessible_at(t, r, c).get_name()
-             for c in range(len(headers))}
-            for r in range(Atspi.Table.get_n_rows(t))]
+    for _ in range(100):
+        cells = [[Atspi.Table.get_accessible_at(t, r, c) for c in range(len(headers))]
+                 for r in range(Atspi.Table.get_n_rows(t))]
+        if all(cell is not None for line in cells for cell in line):
+            return [{headers[c]: cell.get_name() for c, cell in enumerate(line)} for line in cells]
+    raise AssertionError("the threads table changed during each of 100 readings")
 
 
 def row(app, name):
