@@ -105,6 +105,10 @@ def alerts(app):
 def flooded(s, binary):
     """3,000 hand-overs of files that do not exist, faster than anyone reads a box: one box is
     open, the memory stays where it was, and a good file handed over after them opens."""
+    # A program built with AddressSanitizer keeps what it frees in a quarantine of up to 256 MB,
+    # which the flood would fill: without one, its memory is the program's own.
+    asan = s.env.get("ASAN_OPTIONS", "")
+    s.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=0"
     with s.start(binary) as app:
         app.window()
         sock = os.path.join(s.env["XDG_RUNTIME_DIR"], "skelvor-%d" % os.getuid())
