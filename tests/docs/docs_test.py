@@ -298,6 +298,17 @@ def wait_until(pred, what):
         time.sleep(0.05)
 
 
+def own_pgrep(work, sessions):
+    """A pgrep first on the block's PATH that sees only the sessions of the programs the block
+    needs and the block's own: a user's machine runs the Skelvor they started, this one runs other
+    tests' too, and "pgrep -n skelvor" would pick the one started last."""
+    path = os.path.join(work, "bin", "pgrep")
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\nexec /usr/bin/pgrep -s "%s,$(ps -o sid= -p $$ | tr -d \' \')" "$@"\n'
+                % ",".join(str(s) for s in sessions))
+    os.chmod(path, 0o755)
+
+
 def run_block(text, options, env, cwd):
     """Runs a block in bash; None when it passed, else what went wrong."""
     expect = re.compile(options["expect"]) if "expect" in options else None
@@ -378,11 +389,14 @@ def run_marked(pages, binary, failures):
                     own = dict(env, XDG_RUNTIME_DIR=tempfile.mkdtemp(dir=work))
                     os.chmod(own["XDG_RUNTIME_DIR"], 0o700)
                     p = subprocess.Popen([os.path.join(work, "bin", "skelvor")], env=own, cwd=work,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         start_new_session=True)
                     started.append(p)
                     wait_until(lambda p=p: p.poll() is not None or window_mapped(env, p.pid),
                                "a skelvor window")
                     assert p.poll() is None, "the skelvor that the block needs ended (%d)" % p.returncode
+                if started:
+                    own_pgrep(work, [p.pid for p in started])
                 wrong = run_block(body, options, env, work)
                 if wrong:
                     failures.append("%s:%d: the runnable block failed from a fresh shell (%s): %s" % (
