@@ -36,7 +36,9 @@ import termios
 import fcntl
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+from harness import SKIP, Session  # noqa: E402
+
 DEADLINE_S = 60  # generous: a loaded machine starts a window in well under a second
 DOCS = ["README.md", "docs/*.md", "bench/README.md"]
 # Read for their sections only, as the pages link to them.
@@ -256,23 +258,6 @@ def check_page(root, programs, pages, page, failures):
                 failures.append("%s:%d: no program of this section has the option %s" % (page.rel, i + 1, option))
 
 
-class Display:
-    """An Xvfb of its own, for the programs a runnable block needs."""
-
-    def __init__(self):
-        read_fd, write_fd = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            self.name = ":" + f.readline().strip()
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(10)
-
-
 def fresh_env(work, display):
     """What a new login shell of a user has, and no more: the build's skelvor first on PATH."""
     home = os.path.join(work, "home")
@@ -367,10 +352,10 @@ def run_marked(pages, binary, failures):
               for start, info, body, mark in page.blocks if mark]
     if not marked:
         return True
-    if not all(shutil.which(t) for t in ("Xvfb", "xdotool")):
-        print("runnable blocks skipped: Xvfb or xdotool missing")
+    if not all(shutil.which(t) for t in ("Xvfb", "xdotool", "xprop", "dbus-send")):
+        print("runnable blocks skipped: Xvfb, xdotool, xprop or dbus-send missing")
         return False
-    display = Display()
+    session = Session(tempfile.mkdtemp(prefix="skelvor-docs-x-"))
     try:
         for page, start, body, mark in marked:
             options = {}
@@ -380,7 +365,7 @@ def run_marked(pages, binary, failures):
             work = tempfile.mkdtemp(prefix="skelvor-docs-")
             os.makedirs(os.path.join(work, "bin"))
             os.symlink(os.path.abspath(binary), os.path.join(work, "bin", "skelvor"))
-            env = fresh_env(work, display.name)
+            env = fresh_env(work, session.display)
             started = []
             try:
                 for need in filter(None, options.get("needs", "").split(",")):
@@ -409,7 +394,8 @@ def run_marked(pages, binary, failures):
                     p.wait(10)
                 shutil.rmtree(work, ignore_errors=True)
     finally:
-        display.close()
+        session.close()
+        shutil.rmtree(session.out_dir, ignore_errors=True)
     return True
 
 
