@@ -46,7 +46,7 @@ LINKED = ["platform/README.md", "platform/*/README.md"]
 # Folders whose paths a page names; a path elsewhere (build/, /usr) is not the repository's.
 TOP = ["app", "bench", "cmake", "debian", "dialogs", "docs", "music", "platform", "res", "tests", "threads",
        "tools", "view", "LICENSES", ".ci", ".reuse"]
-MARK = re.compile(r"<!--\s*docs-test:\s*run\b(.*?)-->")
+MARK = re.compile(r" {0,3}<!--\s*docs-test:\s*run\b(.*?)-->")
 
 
 class Page:
@@ -64,11 +64,12 @@ class Page:
                 self.code[i] = True
                 if line.strip().startswith(fence):
                     body = "\n".join(self.lines[start + 1:i])
-                    mark = MARK.search(self.lines[start - 1]) if start > 0 else None
+                    before = self.lines[start - 1] if start > 0 else ""
+                    mark = MARK.match(before) if start > 0 and not self.code[start - 1] else None
                     self.blocks.append((start, info, body, mark))
                     fence = None
                 continue
-            m = re.match(r"\s*(```+|~~~+)\s*(\S*)", line)
+            m = re.match(r" {0,3}(```+|~~~+)\s*(\S*)", line)
             if m:
                 fence, start, info = m.group(1), i, m.group(2)
                 self.code[i] = True
@@ -269,35 +270,55 @@ def fresh_env(work, display):
             "USER": os.environ.get("USER", "root")}
 
 
-def window_mapped(env, pid):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
-                       capture_output=True, text=True, timeout=30)
-    return bool(r.stdout.split())
+# Starts the Skelvors a block needs ($2 of them, each with a runtime folder of its own, so that
+# none hands over to another) and waits for their windows, then runs the block ($1) in a fresh
+# bash in their place.
+NEEDS = r"""
+for i in $(seq 1 "$2"); do
+    runtime=$PWD/runtime-$i
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime skelvor >/dev/null 2>&1 &
+    pid=$!
+    end=$((SECONDS + %d))
+    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null || { echo "docs-test: the skelvor the block needs ended" >&2; exit 97; }
+        [ "$SECONDS" -lt "$end" ] || { echo "docs-test: no skelvor window" >&2; exit 97; }
+        sleep 0.05
+    done
+done
+exec bash --noprofile --norc -e -o pipefail -c "$1"
+""" % DEADLINE_S
 
 
-def wait_until(pred, what):
-    deadline = time.monotonic() + DEADLINE_S
-    while not pred():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
+def own_processes():
+    """The prefix that runs a command in a PID namespace of its own, where pgrep and pidof see
+    only what the block started (and the machine's other Skelvors cannot be picked up); none
+    where the system does not let this process make one."""
+    prefix = ["unshare", "--pid", "--fork", "--mount-proc"]
+    try:
+        if subprocess.run(prefix + ["true"], capture_output=True, timeout=30).returncode == 0:
+            return prefix
+    except (OSError, subprocess.TimeoutExpired):
+        pass
+    return []
 
 
-def own_pgrep(work, sessions):
-    """A pgrep first on the block's PATH that sees only the sessions of the programs the block
-    needs and the block's own: a user's machine runs the Skelvor they started, this one runs other
-    tests' too, and "pgrep -n skelvor" would pick the one started last."""
+def own_pgrep(work):
+    """Where no PID namespace can be had: a pgrep first on the block's PATH that sees only the
+    block's session, which the programs it needs share: a user's machine runs the Skelvor they
+    started, this one runs other tests' too, and "pgrep -n skelvor" would pick the one started
+    last."""
     path = os.path.join(work, "bin", "pgrep")
     with open(path, "w") as f:
-        f.write('#!/bin/sh\nexec /usr/bin/pgrep -s "%s,$(ps -o sid= -p $$ | tr -d \' \')" "$@"\n'
-                % ",".join(str(s) for s in sessions))
+        f.write('#!/bin/sh\nexec /usr/bin/pgrep -s "$(ps -o sid= -p $$ | tr -d \' \')" "$@"\n')
     os.chmod(path, 0o755)
 
 
-def run_block(text, options, env, cwd):
-    """Runs a block in bash; None when it passed, else what went wrong."""
+def run_block(text, options, env, cwd, needs, prefix):
+    """Runs a block in bash, after the programs it needs; None when it passed, else what went
+    wrong."""
     expect = re.compile(options["expect"]) if "expect" in options else None
-    argv = ["bash", "--noprofile", "--norc", "-e", "-o", "pipefail", "-c", text]
+    argv = prefix + ["bash", "--noprofile", "--norc", "-c", NEEDS, "docs-test", text, str(needs)]
     if "tty" not in options:
         done = subprocess.run(argv, env=env, cwd=cwd, capture_output=True, text=True,
                               timeout=DEADLINE_S * 2, start_new_session=True)
@@ -356,6 +377,7 @@ def run_marked(pages, binary, failures):
         print("runnable blocks skipped: Xvfb, xdotool, xprop or dbus-send missing")
         return False
     session = Session(tempfile.mkdtemp(prefix="skelvor-docs-x-"))
+    prefix = own_processes()
     try:
         for page, start, body, mark in marked:
             options = {}
@@ -366,32 +388,18 @@ def run_marked(pages, binary, failures):
             os.makedirs(os.path.join(work, "bin"))
             os.symlink(os.path.abspath(binary), os.path.join(work, "bin", "skelvor"))
             env = fresh_env(work, session.display)
-            started = []
+            if not prefix:
+                own_pgrep(work)
             try:
-                for need in filter(None, options.get("needs", "").split(",")):
-                    assert need == "skelvor", "docs-test: needs= knows skelvor only, not " + need
-                    # Each its own runtime folder, so that none hands over to another.
-                    own = dict(env, XDG_RUNTIME_DIR=tempfile.mkdtemp(dir=work))
-                    os.chmod(own["XDG_RUNTIME_DIR"], 0o700)
-                    p = subprocess.Popen([os.path.join(work, "bin", "skelvor")], env=own, cwd=work,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                         start_new_session=True)
-                    started.append(p)
-                    wait_until(lambda p=p: p.poll() is not None or window_mapped(env, p.pid),
-                               "a skelvor window")
-                    assert p.poll() is None, "the skelvor that the block needs ended (%d)" % p.returncode
-                if started:
-                    own_pgrep(work, [p.pid for p in started])
-                wrong = run_block(body, options, env, work)
+                needs = list(filter(None, options.get("needs", "").split(",")))
+                assert set(needs) <= {"skelvor"}, "docs-test: needs= knows skelvor only: %r" % needs
+                wrong = run_block(body, options, env, work, len(needs), prefix)
                 if wrong:
                     failures.append("%s:%d: the runnable block failed from a fresh shell (%s): %s" % (
                         page.rel, start + 1, body.strip(), wrong))
                 else:
                     print("ran %s:%d: %s" % (page.rel, start + 1, body.strip()))
             finally:
-                for p in started:
-                    p.kill()
-                    p.wait(10)
                 shutil.rmtree(work, ignore_errors=True)
     finally:
         session.close()
