@@ -107,6 +107,7 @@ def main():
     args = p.parse_args()
     wanted = set(args.only.split(","))
     out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="skelvor-pictures-")
     trace = os.path.join(work, "game.json")
     made = []
