@@ -40,11 +40,11 @@
 #include "res/Resource.h"
 #include "res/SkelvorProgram.h"
 #include "res/SkelvorResources.h"
+#include "tests/viewhook/ViewTestHook.h"
 #include "threads/CAnimThread.h"
 #include "threads/CGDIThread.h"
 #include "threads/CRunnerThread.h"
 #include "view/CSkelvorView.h"
-#include "tests/viewhook/ViewTestHook.h"
 
 #include <QApplication>
 
@@ -615,6 +615,7 @@ int main(int argc, char** argv) {
     // As the program does at start-up.
     ThreadScheduling::RaiseNiceLimit();
     ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    RealtimeKit::System().SetLateAnswer(&ThreadScheduling::ApplyLastAsked);
     InstallMainThreadQueue();
     AfxSetResourceHandle(&SkelvorResources());
     std::atomic<int> boxes{0};

@@ -87,6 +87,7 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT, void*) {
             {
                 // The system may hand this id to a new thread once this one is gone.
                 std::lock_guard tid(control->m_tidMutex);
+                ThreadScheduling::Forget(pid_t(control->m_tid.load(std::memory_order_relaxed)));
                 control->m_tid.store(0, std::memory_order_relaxed);
             }
             control->Signal();

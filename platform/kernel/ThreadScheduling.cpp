@@ -9,16 +9,37 @@
 #include <atomic>
 #include <cerrno>
 #include <linux/capability.h>
+#include <mutex>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
 constexpr int kLowestNice = 19;
 
 std::atomic<ThreadScheduling::RaiseService> g_raiseService{nullptr};
+
+// The level last asked of Apply for each thread, for ApplyLastAsked.
+struct Asked {
+    int level = 0;
+    int baseNice = 0;
+};
+// Never destroyed: threads may still end (Forget) while the process exits.
+struct AskedLevels {
+    // Guards levels, and is held while Apply or ApplyLastAsked set a thread's scheduling through
+    // the kernel, so that of the two the later asked is the one that stays. Never held while the
+    // raise service is asked.
+    std::mutex mutex;
+    std::unordered_map<pid_t, Asked> levels;
+};
+
+AskedLevels& TheAskedLevels() {
+    static AskedLevels* const asked = new AskedLevels;
+    return *asked;
+}
 
 bool HasCapSysNice() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -69,36 +90,79 @@ bool ThreadScheduling::MayLeaveIdle(int nice) {
            (limit.rlim_cur == RLIM_INFINITY || rlim_t(20 - nice) <= limit.rlim_cur);
 }
 
-bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice) {
-    const PriorityLevel* level = PriorityLevel::Of(levelValue);
-    if (!level)
-        return false;
+namespace {
+
+enum class Kernel { Applied, Refused, Raise };
+
+// Gives thread tid the scheduling of level through the kernel alone: Raise, with the nice value in
+// raiseNice, where the kernel refused a raise that the raise service may make.
+Kernel ApplyByKernel(pid_t tid, const PriorityLevel& level, int baseNice, int& raiseNice) {
     const int policy = sched_getscheduler(tid);
     if (policy < 0)
-        return false;
+        return Kernel::Refused;
     const bool idle = (policy & ~SCHED_RESET_ON_FORK) == SCHED_IDLE;
-    if (level->schedulingClass == PriorityLevel::Class::Idle) {
+    const auto done = [](bool ok) { return ok ? Kernel::Applied : Kernel::Refused; };
+    if (level.schedulingClass == PriorityLevel::Class::Idle) {
         if (idle)
-            return true;
-        if (!MayLeaveIdle(baseNice)) {
+            return Kernel::Applied;
+        if (!ThreadScheduling::MayLeaveIdle(baseNice)) {
             // Linux would keep the thread in the idle class, where a busy machine can hold back
             // its stop for as long as the load lasts: the lowest nice value instead.
-            return setpriority(PRIO_PROCESS, id_t(tid), kLowestNice) == 0;
+            return done(setpriority(PRIO_PROCESS, id_t(tid), kLowestNice) == 0);
         }
         // Leaving the idle class again needs the right to the nice value the thread has then.
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, id_t(tid));
-        if (nice < baseNice && !MayLeaveIdle(nice) &&
+        if (nice < baseNice && !ThreadScheduling::MayLeaveIdle(nice) &&
             setpriority(PRIO_PROCESS, id_t(tid), baseNice) != 0)
-            return false;
+            return Kernel::Refused;
         sched_param param{};
-        return sched_setscheduler(tid, SCHED_IDLE | (policy & SCHED_RESET_ON_FORK), &param) == 0;
+        return done(sched_setscheduler(tid, SCHED_IDLE | (policy & SCHED_RESET_ON_FORK), &param) ==
+                    0);
     }
-    const int nice = std::clamp(baseNice + level->niceOffset, -20, kLowestNice);
-    if (SetNice(tid, policy, nice))
-        return true;
-    if (errno != EPERM && errno != EACCES)
+    raiseNice = std::clamp(baseNice + level.niceOffset, -20, kLowestNice);
+    if (SetNice(tid, policy, raiseNice))
+        return Kernel::Applied;
+    return errno == EPERM || errno == EACCES ? Kernel::Raise : Kernel::Refused;
+}
+
+} // namespace
+
+bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice) {
+    const PriorityLevel* level = PriorityLevel::Of(levelValue);
+    if (!level)
         return false;
+    int nice = 0;
+    {
+        AskedLevels& asked = TheAskedLevels();
+        std::lock_guard lock(asked.mutex);
+        asked.levels[tid] = {levelValue, baseNice};
+        switch (ApplyByKernel(tid, *level, baseNice, nice)) {
+        case Kernel::Applied:
+            return true;
+        case Kernel::Refused:
+            return false;
+        case Kernel::Raise:
+            break;
+        }
+    }
     const RaiseService service = g_raiseService.load();
     return service && service(tid, nice);
+}
+
+void ThreadScheduling::ApplyLastAsked(long tid) {
+    AskedLevels& levels = TheAskedLevels();
+    std::lock_guard lock(levels.mutex);
+    const auto asked = levels.levels.find(pid_t(tid));
+    if (asked == levels.levels.end())
+        return;
+    int nice = 0;
+    ApplyByKernel(asked->first, *PriorityLevel::Of(asked->second.level), asked->second.baseNice,
+                  nice);
+}
+
+void ThreadScheduling::Forget(pid_t tid) {
+    AskedLevels& asked = TheAskedLevels();
+    std::lock_guard lock(asked.mutex);
+    asked.levels.erase(tid);
 }

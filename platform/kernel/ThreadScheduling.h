@@ -30,6 +30,16 @@ public:
     // it was, where neither the kernel nor the service applied the level.
     static bool Apply(pid_t tid, int level, int baseNice);
 
+    // Any thread, for a raise service whose answer came after Apply stopped waiting for it (the
+    // service may have changed the thread's scheduling by then): gives thread tid once more the
+    // level Apply was last asked for it, as far as the kernel allows without the service, so that
+    // the late change does not outlast a later level. Nothing for a thread that Apply was not
+    // asked about or that has ended (Forget).
+    static void ApplyLastAsked(long tid);
+    // The thread tid itself, as it ends (before its id may name another thread): Apply's record of
+    // the level last asked for it goes.
+    static void Forget(pid_t tid);
+
     // Whether this process may itself take a thread at nice out of the idle class (CAP_SYS_NICE,
     // or RLIMIT_NICE allowing that nice value).
     static bool MayLeaveIdle(int nice);

@@ -415,9 +415,11 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     // Where limits.conf raised only the hard limit, the drawing threads' levels may use it; a
-    // raise that the kernel still refuses is asked of the desktop's RealtimeKit.
+    // raise that the kernel still refuses is asked of the desktop's RealtimeKit, whose late grant
+    // gives way to the level asked since.
     ThreadScheduling::RaiseNiceLimit();
     ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+    RealtimeKit::System().SetLateAnswer(&ThreadScheduling::ApplyLastAsked);
     // Qt gets the program's name and the toolkit options, each value an argument of its own; it
     // keeps references to the count and the strings for as long as it runs.
     static std::vector<std::string> s_qtArguments{argc > 0 && argv[0] ? argv[0] : ""};

@@ -7,6 +7,7 @@
 #include <QDBusError>
 
 #include <atomic>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,5 +56,19 @@ void StandInRealtimeKit::MakeThreadHighPriority(qulonglong thread, int priority)
         setDelayedReply(true);
         m_unanswered.push_back(message());
         return;
+    }
+}
+
+void StandInRealtimeKit::GrantHeld() {
+    std::vector<QDBusMessage> held;
+    {
+        std::lock_guard lock(m_mutex);
+        held.swap(m_unanswered);
+    }
+    QDBusConnection bus(QString::fromStdString(m_connectionName));
+    for (const QDBusMessage& request : held) {
+        const QList<QVariant> arguments = request.arguments();
+        setpriority(PRIO_PROCESS, id_t(arguments.at(0).toULongLong()), arguments.at(1).toInt());
+        bus.send(request.createReply());
     }
 }

@@ -3,8 +3,8 @@
 
 #pragma once
 // A stand-in for the RealtimeKit service on a bus of a test's own: it owns the service's name,
-// answers on a thread of its own, and grants, refuses or never answers as the test asks, noting
-// every request.
+// answers on a thread of its own, and grants, refuses or holds back its answer as the test asks,
+// noting every request.
 
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -35,6 +35,9 @@ public:
     // Any thread. The (thread id, nice) of every request so far.
     std::vector<std::pair<qulonglong, int>> Requests() const;
     int MinNiceLevel() const { return m_minNice; }
+    // Any thread (one with CAP_SYS_NICE). Grants the requests held back so far (Mode::Silent) as
+    // the real service does, late: the thread's nice value first, then the answer.
+    void GrantHeld();
 
 public slots:
     void MakeThreadHighPriority(qulonglong thread, int priority);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sched.h>
@@ -313,13 +314,22 @@ TEST_F(Game, AnIdleRunnerStopsUnderLoad) {
     RecordProperty("stop_ms", std::to_string(ms));
 }
 
+// RealtimeKit on the system bus, waited for as long as an answer may take here. The program waits
+// RealtimeKit::kTimeout and follows a later answer (realtimekit_test shows how with a service that
+// answers late); rtkit-daemon asks polkit first, which on a loaded machine answers later than the
+// program waits, and then the levels in the table would be those of a set-up without a service.
+bool RaiseOnTheSystemBusWaitingLonger(long tid, int nice) {
+    static RealtimeKit s_client({}, std::chrono::seconds(20));
+    return s_client.MakeThreadHighPriority(tid, nice);
+}
+
 // What the program does at start-up: RLIMIT_NICE's soft limit raised to its hard limit, and
-// RealtimeKit on the system bus for the raises the kernel refuses.
+// RealtimeKit on the system bus for the raises the kernel refuses (but for its wait, above).
 class StartUp : public ::testing::Environment {
 public:
     void SetUp() override {
         ThreadScheduling::RaiseNiceLimit();
-        ThreadScheduling::SetRaiseService(&RealtimeKit::RaiseOnSystemBus);
+        ThreadScheduling::SetRaiseService(&RaiseOnTheSystemBusWaitingLonger);
     }
 };
 const auto* const g_startUp = ::testing::AddGlobalTestEnvironment(new StartUp);
