@@ -106,25 +106,22 @@ ProfileSettings::ProfileSettings(const CString& registryKey, const CString& prof
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     m_path = folder + u'/' + QString::fromUtf8(registryKey.str()) + u'/' +
              QString::fromUtf8(profileName.str()) + QStringLiteral(".ini");
+    const std::string path = QFile::encodeName(m_path).toStdString();
     // Where another user could swap the file, what it says is theirs, and a save would go where
-    // they chose.
-    if (CheckWritePlace(QFile::encodeName(m_path).toStdString()) == kOtherUsersPlace) {
-        WarnOnStderr(QStringLiteral("%1 is a link or folder of another user; the settings are "
-                                    "neither read nor saved")
-                         .arg(m_path));
-        m_warned = true;
-        m_detached = true;
-        return;
+    // they chose: nothing there is read, written or removed.
+    int error = CheckWritePlace(path);
+    if (error != kOtherUsersPlace) {
+        // What killed runs left: temporaries of the file, and scratch folders.
+        RemoveStaleTemporaries(path);
+        RemoveStaleScratchFolders(QFile::encodeName(QDir::tempPath()).toStdString(),
+                                  ScratchPrefix().toStdString());
+        error = CheckRegularFile(path);
     }
-    // What killed runs left: temporaries of the file, and scratch folders.
-    RemoveStaleTemporaries(QFile::encodeName(m_path).toStdString());
-    RemoveStaleScratchFolders(QFile::encodeName(QDir::tempPath()).toStdString(),
-                              ScratchPrefix().toStdString());
-    const int error = CheckRegularFile(QFile::encodeName(m_path).toStdString());
-    if (error == kNotRegularFile || error == EISDIR) {
-        WarnOnStderr(QStringLiteral("%1 is not a regular file; the settings are neither read "
-                                    "nor saved")
-                         .arg(m_path));
+    if (error == kOtherUsersPlace || error == kNotRegularFile || error == EISDIR) {
+        WarnOnStderr(QStringLiteral("%1 %2; the settings are neither read nor saved")
+                         .arg(m_path, error == kOtherUsersPlace
+                                          ? QStringLiteral("is a link or folder of another user")
+                                          : QStringLiteral("is not a regular file")));
         m_warned = true;
         m_detached = true;
         return;
