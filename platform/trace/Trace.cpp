@@ -104,6 +104,19 @@ public:
     }
 
     std::uint64_t Written() const { return m_written.load(std::memory_order_acquire); }
+    // Any thread, once the ring's thread has ended (nothing writes it any more): the i-th event,
+    // one of those kept.
+    Event At(std::uint64_t i) const {
+        const std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
+        Event e;
+        e.site = reinterpret_cast<const Site*>(std::uintptr_t(Load(slot[0])));
+        e.start = std::int64_t(Load(slot[1]));
+        e.duration = std::int64_t(Load(slot[2]));
+        e.arg0 = Arg::FromBits(Load(slot[3]));
+        e.arg1 = Arg::FromBits(Load(slot[4]));
+        return e;
+    }
+
     // Any thread: how many events a copy up to the end-th holds at most.
     std::size_t KeptBefore(std::uint64_t end) const {
         return std::size_t(std::min<std::uint64_t>(end, m_capacity));
@@ -248,11 +261,11 @@ namespace {
 // Sorts events by their start, those that start together in the order they came, in place: a
 // thread's events come nearly in order (a span is recorded at its end, after the spans within
 // it), and std::stable_sort would take a buffer as large as the thread's copy for them.
-void SortByStart(std::vector<Event>& events) {
-    const auto earlier = [](std::int64_t start, const Event& e) { return start < e.start; };
+template <class T, class StartOf> void SortByStart(std::vector<T>& events, StartOf startOf) {
+    const auto earlier = [&](std::int64_t start, const T& e) { return start < startOf(e); };
     for (auto e = events.begin(); e != events.end(); ++e)
-        if (e != events.begin() && e->start < std::prev(e)->start)
-            std::rotate(std::upper_bound(events.begin(), e, e->start, earlier), e, std::next(e));
+        if (e != events.begin() && startOf(*e) < startOf(*std::prev(e)))
+            std::rotate(std::upper_bound(events.begin(), e, startOf(*e), earlier), e, std::next(e));
 }
 
 // The thread an event belongs on where it is not the one that recorded it (a priority set from
@@ -282,7 +295,7 @@ void HoldRegistry(std::vector<std::shared_ptr<Ring>>& rings, std::map<long, Thre
 
 // A thread's events in order of their starts, and its name.
 void Finish(ThreadEvents& t, const std::map<long, ThreadName>& names) {
-    SortByStart(t.events);
+    SortByStart(t.events, [](const Event& e) { return e.start; });
     if (const auto name = names.find(t.threadId); name != names.end()) {
         t.name = name->second.name;
         t.named = true;
@@ -344,7 +357,9 @@ Snapshot Take() {
     return Copy(nullptr);
 }
 
-void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadEvents&)>& each) {
+void TakeThreadByThread(Snapshot& totals,
+                        const std::function<void(const ThreadEvents& thread, std::size_t count,
+                                                 const EventAt& event)>& each) {
     std::vector<std::shared_ptr<Ring>> rings;
     std::map<long, ThreadName> names;
     totals.threads.clear();
@@ -375,6 +390,39 @@ void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadE
         const auto& others = mine == about.end() ? none : mine->second;
         ThreadEvents t;
         t.threadId = id;
+        const auto ofThread = [id](const auto& ring) { return ring->m_threadId == id; };
+        const auto found = std::find_if(rings.begin(), rings.end(), ofThread);
+        if (found != rings.end() && std::count_if(found, rings.end(), ofThread) == 1 &&
+            (*found)->m_ended.load(std::memory_order_acquire)) {
+            const std::size_t i = std::size_t(found - rings.begin());
+            // Its thread has ended: its events stay where they lie, and only their order is
+            // held, 4 bytes an event where a copy takes 40. Below n, the ring's from first
+            // on; from n, the others' events about it.
+            const Ring& ring = *rings[i];
+            const std::uint64_t first = ends[i] - ring.KeptBefore(ends[i]);
+            const std::uint32_t n = std::uint32_t(ends[i] - first);
+            std::vector<std::uint32_t> order;
+            order.reserve(n + others.size());
+            for (std::size_t k = 0; k < others.size() && others[k].first < i; ++k)
+                order.push_back(n + std::uint32_t(k));
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const long other = OtherThreadOf(ring.At(first + k));
+                if (!other || other == id)
+                    order.push_back(k);
+            }
+            for (std::size_t k = 0; k < others.size(); ++k)
+                if (others[k].first > i)
+                    order.push_back(n + std::uint32_t(k));
+            const auto event = [&](std::uint32_t k) {
+                return k < n ? ring.At(first + k) : others[k - n].second;
+            };
+            SortByStart(order, [&](std::uint32_t k) { return event(k).start; });
+            t.dropped = first;
+            totals.dropped += first;
+            Finish(t, names);
+            each(t, order.size(), [&](std::size_t j) { return event(order[j]); });
+            continue;
+        }
         std::size_t count = others.size();
         for (std::size_t i = 0; i < rings.size(); ++i)
             if (rings[i]->m_threadId == id)
@@ -402,7 +450,7 @@ void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadE
         if (mine != about.end())
             about.erase(mine);
         Finish(t, names);
-        each(t);
+        each(t, t.events.size(), [&t](std::size_t j) { return t.events[j]; });
     }
 }
 

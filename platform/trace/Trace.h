@@ -166,11 +166,17 @@ struct Snapshot {
 };
 // Any thread, tracing on: a copy of what is kept now; threads may go on recording meanwhile.
 Snapshot Take();
-// Any thread, tracing on: the threads that Take would give, in the same order, each handed to
-// each as soon as it is copied and let go after it, so that no more than one thread's events are
-// held at once. totals gets Take's origin and cap before the first thread and its count of
-// dropped events after the last; it holds no threads.
-void TakeThreadByThread(Snapshot& totals, const std::function<void(const ThreadEvents&)>& each);
+// A thread's i-th event, of those handed over with it.
+using EventAt = std::function<Event(std::size_t i)>;
+// Any thread, tracing on: the threads that Take would give, in the same order, handed to each one
+// at a time: a thread's name and drops (its events left empty), how many events it has and where
+// to read them in order, valid during the call only. No more than one thread's events are held
+// at once; those of a thread that has ended are read where they lie, with only their order held.
+// totals gets Take's origin and cap before the first thread and its count of dropped events
+// after the last; it holds no threads.
+void TakeThreadByThread(Snapshot& totals,
+                        const std::function<void(const ThreadEvents& thread, std::size_t count,
+                                                 const EventAt& event)>& each);
 
 // What one reader has already taken of each thread's events, so that it copies only what came
 // since: for a view that follows the threads live, at the cost of the new events alone.

@@ -245,18 +245,20 @@ public:
         AppendMetadata(m_out, pid, pid, "process_name", "name", processName, true);
     }
 
-    void Thread(const ThreadEvents& t, std::int64_t origin) {
+    // t's name and drops, and its count events as event gives them, in order.
+    void Thread(const ThreadEvents& t, std::size_t count, const EventAt& event,
+                std::int64_t origin) {
         AppendMetadata(m_out, m_pid, t.threadId, "thread_name", "name", t.name, true);
         AppendMetadata(m_out, m_pid, t.threadId, "thread_sort_index", "sort_index",
                        std::to_string(t.sortIndex), false);
         if (t.dropped > 0) {
             static constexpr Site kDropped = Instant("events dropped", "count");
-            const std::int64_t at = t.events.empty() ? origin : t.events.front().start;
+            const std::int64_t at = count == 0 ? origin : event(0).start;
             AppendEvent(m_out, m_pid, t.threadId, origin,
                         {&kDropped, at, 0, Arg(static_cast<long long>(t.dropped)), {}});
         }
-        for (const Event& e : t.events) {
-            AppendEvent(m_out, m_pid, t.threadId, origin, e);
+        for (std::size_t i = 0; i < count; ++i) {
+            AppendEvent(m_out, m_pid, t.threadId, origin, event(i));
             HandOn();
         }
         HandOn();
@@ -303,7 +305,8 @@ void WriteJson(const Snapshot& snapshot, int pid, const std::string& processName
                const TextSink& write) {
     JsonPieces json(pid, processName, write);
     for (const ThreadEvents& t : snapshot.threads)
-        json.Thread(t, snapshot.origin);
+        json.Thread(
+            t, t.events.size(), [&t](std::size_t i) { return t.events[i]; }, snapshot.origin);
     json.End(snapshot, otherData);
 }
 
@@ -312,7 +315,9 @@ void WriteTraceJson(int pid, const std::string& processName,
                     const TextSink& write) {
     JsonPieces json(pid, processName, write);
     Snapshot totals;
-    TakeThreadByThread(totals, [&](const ThreadEvents& t) { json.Thread(t, totals.origin); });
+    TakeThreadByThread(totals, [&](const ThreadEvents& t, std::size_t count, const EventAt& event) {
+        json.Thread(t, count, event, totals.origin);
+    });
     json.End(totals, otherData);
 }
 

@@ -107,9 +107,9 @@ TEST_F(TraceTest, PastTheThreadLimitTheOldestEndedThreadsGo) {
     EXPECT_EQ(firsts, (std::set<long>{0, 3, 4}));
 }
 
-// The file at a stop is written from the trace taken one thread at a time: the same text as from
-// the whole copy, with the events about another thread on that thread, a thread that was only
-// named, and the threads' drops.
+// The file at a stop is written from the trace taken one thread at a time, an ended thread's
+// events read where they lie: the same text as from the whole copy, with the events about another
+// thread on that thread, a thread that was only named, and the threads' drops.
 TEST_F(TraceTest, TakenThreadByThreadTheTextIsTheWholeCopys) {
     trace::Start({.eventsPerThread = 8, .threadsKept = 48});
     const long self = trace::CurrentThreadId();
@@ -117,18 +117,22 @@ TEST_F(TraceTest, TakenThreadByThreadTheTextIsTheWholeCopys) {
         trace::Mark(kTick, i, 0);
     trace::NameThread(self, "main", 0);
     trace::NameThread(4242, "only named", 3);
-    std::thread([self] {
-        trace::Record(kSpan, trace::Now() - 50, 40, 1, 0.5);
+    std::thread([self] { // ended when the trace is taken: read where its events lie
+        for (int i = 0; i < 10; ++i)
+            trace::Mark(kTick, i, 1);
+        trace::Record(kSpan, trace::Now() - 1000000, 40, 1, 0.5);  // began before the ticks
         trace::Mark(kPrioritySet, "THREAD_PRIORITY_LOWEST", self); // about the main thread
         trace::Mark(kCount, 7);
-    }).join();
+    })
+        .join();
     trace::Mark(kPrioritySet, "THREAD_PRIORITY_IDLE", 4242L);
     std::string streamed;
     trace::WriteTraceJson(1, "test", {{"command_line", "a b"}},
                           [&streamed](std::string_view piece) { streamed.append(piece); });
     EXPECT_EQ(streamed, trace::ToJson(trace::Take(), 1, "test", {{"command_line", "a b"}}));
     const QJsonObject json = Parse(streamed);
-    EXPECT_EQ(json["otherData"].toObject()["dropped_events"].toInt(), 13); // 21 on main, 8 kept
+    // 21 on this thread and 13 on the other, 8 kept of each.
+    EXPECT_EQ(json["otherData"].toObject()["dropped_events"].toInt(), 13 + 5);
 }
 
 // A copy taken while its thread writes as fast as it can holds only whole, consecutive events:
