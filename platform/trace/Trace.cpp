@@ -372,13 +372,24 @@ void TakeThreadByThread(Snapshot& totals,
     std::vector<std::uint64_t> ends;
     std::set<long> ids;
     for (std::size_t i = 0; i < rings.size(); ++i) {
-        std::vector<Event> events;
-        std::uint64_t dropped = 0;
-        ends.push_back(rings[i]->CopyTo(events, dropped));
-        for (const Event& e : events)
-            if (const long other = OtherThreadOf(e); other && other != rings[i]->m_threadId)
+        const Ring& ring = *rings[i];
+        const auto look = [&](const Event& e) {
+            if (const long other = OtherThreadOf(e); other && other != ring.m_threadId)
                 about[other].emplace_back(i, e);
-        ids.insert(rings[i]->m_threadId);
+        };
+        if (ring.m_ended.load(std::memory_order_acquire)) {
+            // Read where they lie, as below.
+            const std::uint64_t end = ring.Written();
+            for (std::uint64_t k = end - ring.KeptBefore(end); k < end; ++k)
+                look(ring.At(k));
+            ends.push_back(end);
+        } else {
+            std::vector<Event> events;
+            std::uint64_t dropped = 0;
+            ends.push_back(ring.CopyTo(events, dropped));
+            std::for_each(events.begin(), events.end(), look);
+        }
+        ids.insert(ring.m_threadId);
     }
     for (const auto& [id, name] : names)
         ids.insert(id);
