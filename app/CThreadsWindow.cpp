@@ -237,7 +237,7 @@ void CThreadsWindow::Refresh() {
     const std::int64_t now = trace::Now();
     Take(now);
     std::map<long, ThreadSample> samples;
-    for (ThreadSample& s : ThreadSampler::Sample())
+    for (ThreadSample& s : m_sampler.Sample())
         samples[s.threadId] = std::move(s);
     m_samples.emplace_back(now, std::move(samples));
     // Rates over the last second: the sample a second back is the oldest kept.

@@ -60,6 +60,7 @@ private:
     void Chart(const std::vector<long>& drawing, std::int64_t now);
 
     TableWindow m_window;
+    ThreadSampler m_sampler;
     trace::Reader m_reader;
     std::map<long, Traced> m_traced;
     // The samples of the last moments, oldest first, each with its time.

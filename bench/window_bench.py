@@ -6,13 +6,14 @@
 
     window_bench.py cpu   --binary B --floor F [--rounds R] [--seconds S] [--cases LIST] [--against B2]
                           [--toolkit T]
-    window_bench.py holds --binary B [--seconds S] [--runs N] [--steered]
+    window_bench.py holds --binary B [--seconds S] [--runs N] [--steered] [--watch]
     window_bench.py stop  --binary B [--seconds S] [--rounds R] [--against B2]
     window_bench.py keys  --binary B --toolkit T [--rounds R] [--keys K] [--against B2]
     window_bench.py sound --binary B [--rounds R] [--cycles C] [--against B2]
 
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
-at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, each in an X server of its own, against
+at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, and (case "watching", not by default) standing
+with --watch's threads window open, each in an X server of its own, against
 floor_bench: every case is warmed up at once (the tenth globe comes after 50 s), then each round
 times every case in the same S seconds, as all of them run all along. Prints each case's CPU seconds
 per wall second (every thread of the process, from /proc/PID/task/*/schedstat), its wake-ups per
@@ -30,7 +31,7 @@ ratios to the floor and to scale 1 are printed counted too, and beside a scale's
 the bare window showing the same squares at that scale against scale 1.
 
 holds: a game of 10 globes with the runner standing at its fastest delay, played under --trace
-for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
+(and with --watch, with the threads window open) for S seconds (60) after the tenth globe came; prints the median and 99th percentile of the
 runner's and the globes' lock holds (the trace's `draw` events) from then on. The trace keeps a
 thread's newest 32,768 events, the runner's last 40 s: the span starts where every drawing
 thread's steps are still kept. --steered steers the runner back and forth as cpu's moving case
@@ -224,7 +225,9 @@ class Game:
             ids = self.xdotool("search", "--pid", str(self.pid), "--onlyvisible", "--class",
                                "skelvor").split()
             for wid in ids:
-                if "Qt Selection Owner" not in self.xdotool("getwindowname", wid):
+                name = self.xdotool("getwindowname", wid).strip()
+                # The game's own window, not --watch's window beside it.
+                if "Qt Selection Owner" not in name and name != "Skelvor threads":
                     return wid
             time.sleep(0.1)
         raise RuntimeError("no window")
@@ -347,6 +350,8 @@ CASES = {
     "moving": dict(scale=1, moving=True),
     "scale2": dict(scale=2),
     "scale3": dict(scale=3),
+    # Standing, with the threads window open beside the game.
+    "watching": dict(scale=1, args=["--watch"]),
 }
 
 
@@ -425,7 +430,7 @@ def cpu(args):
         for name in cases:
             base, _, other = name.partition("@")
             standing = "standing" + ("@" + other if other else "")
-            if base.startswith("scale") and standing in cases:
+            if (base.startswith("scale") or base == "watching") and standing in cases:
                 print("  %s / %s: %s" % (name, standing, spread(
                     [r[name]["cpu"] / r[standing]["cpu"] for r in rounds])))
             if other and base in cases:
@@ -523,7 +528,8 @@ def holds(args):
     results = []
     for run in range(args.runs):
         trace = tempfile.mktemp(prefix="skelvor-bench-", suffix=".json")
-        game = Game(args.binary, moving=args.steered, args=["--trace", trace])
+        game = Game(args.binary, moving=args.steered,
+                    args=["--trace", trace] + (["--watch"] if args.watch else []))
         try:
             game.begin()
             time.sleep(max(0.0, game.started + TENTH_GLOBE_S + args.seconds - time.monotonic()))
@@ -1118,6 +1124,7 @@ def main():
     p.add_argument("--runs", type=int, default=1)
     p.add_argument("--steered", action="store_true",
                    help="the runner steered back and forth as in cpu's moving case")
+    p.add_argument("--watch", action="store_true", help="with the threads window open")
     args = parser.parse_args()
     # Killed, it still takes down what it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))

@@ -48,11 +48,12 @@ ThreadSample::Policy PolicyOf(long policy) {
 
 } // namespace
 
-bool ThreadSampler::Sample(long threadId, ThreadSample& sample) {
-    const std::string dir = "/proc/self/task/" + std::to_string(threadId) + "/";
-    std::string stat;
-    if (!ReadSmall(dir + "stat", stat))
-        return false;
+namespace {
+
+// The figures of a thread from the text of its stat and schedstat files (schedstat empty where
+// there is none); false for a stat that is no thread's.
+bool Parse(long threadId, const std::string& stat, const std::string& schedstat,
+           ThreadSample& sample) {
     sample = {};
     sample.threadId = threadId;
     // "TID (comm) S ..." where comm may hold spaces and parentheses: it ends at the last ')'.
@@ -76,19 +77,49 @@ bool ThreadSampler::Sample(long threadId, ThreadSample& sample) {
     sample.policy = PolicyOf(long(field(41)));
     // schedstat counts in nanoseconds where stat's utime and stime count clock ticks: a thread
     // that mostly sleeps runs less than a tick in a second.
-    std::string schedstat;
-    if (ReadSmall(dir + "schedstat", schedstat)) {
-        long long ran = 0, waited = 0;
-        if (std::sscanf(schedstat.c_str(), "%lld %lld", &ran, &waited) == 2) {
-            sample.ranNs = ran;
-            sample.waitedNs = waited;
-            sample.waitCounted = true;
-            return true;
-        }
+    long long ran = 0, waited = 0;
+    if (std::sscanf(schedstat.c_str(), "%lld %lld", &ran, &waited) == 2) {
+        sample.ranNs = ran;
+        sample.waitedNs = waited;
+        sample.waitCounted = true;
+        return true;
     }
     const long tick = sysconf(_SC_CLK_TCK);
     sample.ranNs = (field(14) + field(15)) * (1'000'000'000LL / (tick > 0 ? tick : 100));
     return true;
+}
+
+// The whole of an open small file of /proc, read from its start; false where the thread is gone.
+bool ReadOpen(int fd, std::string& text) {
+    char buffer[1024];
+    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return false;
+    text.assign(buffer, std::size_t(n));
+    return true;
+}
+
+int OpenIn(const std::string& dir, const char* file) {
+    return open((dir + file).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+} // namespace
+
+bool ThreadSampler::Sample(long threadId, ThreadSample& sample) {
+    const std::string dir = "/proc/self/task/" + std::to_string(threadId) + "/";
+    std::string stat, schedstat;
+    if (!ReadSmall(dir + "stat", stat))
+        return false;
+    ReadSmall(dir + "schedstat", schedstat);
+    return Parse(threadId, stat, schedstat, sample);
+}
+
+ThreadSampler::~ThreadSampler() {
+    for (const auto& [id, files] : m_open) {
+        close(files.stat);
+        if (files.schedstat >= 0)
+            close(files.schedstat);
+    }
 }
 
 std::vector<ThreadSample> ThreadSampler::Sample() {
@@ -96,14 +127,43 @@ std::vector<ThreadSample> ThreadSampler::Sample() {
     DIR* dir = opendir("/proc/self/task");
     if (!dir)
         return samples;
+    std::map<long, Files> reading;
     while (const dirent* entry = readdir(dir)) {
         char* end = nullptr;
         const long tid = std::strtol(entry->d_name, &end, 10);
+        if (tid <= 0 || *end != '\0')
+            continue;
+        Files files;
+        if (const auto kept = m_open.find(tid); kept != m_open.end()) {
+            files = kept->second;
+            m_open.erase(kept);
+        } else {
+            const std::string path = "/proc/self/task/" + std::to_string(tid) + "/";
+            files.stat = OpenIn(path, "stat");
+            if (files.stat < 0)
+                continue;
+            files.schedstat = OpenIn(path, "schedstat");
+        }
+        std::string stat, schedstat;
         ThreadSample sample;
-        if (tid > 0 && *end == '\0' && Sample(tid, sample))
+        if (!ReadOpen(files.stat, stat)) { // ended meanwhile; its id may come again
+            m_open[tid] = files;
+            continue;
+        }
+        if (files.schedstat >= 0)
+            ReadOpen(files.schedstat, schedstat);
+        reading[tid] = files;
+        if (Parse(tid, stat, schedstat, sample))
             samples.push_back(std::move(sample));
     }
     closedir(dir);
+    // What is left are the files of threads that have ended.
+    for (const auto& [id, files] : m_open) {
+        close(files.stat);
+        if (files.schedstat >= 0)
+            close(files.schedstat);
+    }
+    m_open = std::move(reading);
     std::sort(samples.begin(), samples.end(),
               [](const auto& a, const auto& b) { return a.threadId < b.threadId; });
     return samples;

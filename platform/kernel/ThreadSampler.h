@@ -8,6 +8,7 @@
 // the caller picks the threads and makes the figures into rates.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,15 @@ struct ThreadSample {
 
 class ThreadSampler {
 public:
-    // Any thread: every thread of this process as it is now, by thread id; a thread that ends
-    // while it is read is left out.
-    static std::vector<ThreadSample> Sample();
+    ThreadSampler() = default;
+    ~ThreadSampler();
+    ThreadSampler(const ThreadSampler&) = delete;
+    ThreadSampler& operator=(const ThreadSampler&) = delete;
+
+    // One thread at a time: every thread of this process as it is now, by thread id; a thread
+    // that ends while it is read is left out. The files of each thread stay open from one call
+    // to the next, so that a sampler that reads again and again walks no path for it.
+    std::vector<ThreadSample> Sample();
     // Any thread: thread threadId of this process; false where it is gone.
     static bool Sample(long threadId, ThreadSample& sample);
     // Any thread: the id of the process's main thread (the process's own).
@@ -38,4 +45,11 @@ public:
     static int MachineCpus();
     // "SCHED_IDLE", "nice 5": the scheduling the kernel applied, as a short text.
     static std::string Describe(const ThreadSample& sample);
+
+private:
+    struct Files {
+        int stat = -1;
+        int schedstat = -1;
+    };
+    std::map<long, Files> m_open; // by thread id
 };

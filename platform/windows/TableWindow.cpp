@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QTableWidget>
@@ -43,8 +42,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // No antialiasing, and lines one device pixel wide laid side by side: the raster engine
+        // then draws them without its stroker, which took most of the window's cost twice a
+        // second (see bench/README.md).
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), palette().base());
         const QFontMetrics fm = fontMetrics();
         const int line = fm.height();
@@ -70,7 +71,9 @@ protected:
             return plot.bottom() - t * plot.height();
         };
         // A grid line per power of ten, labelled.
-        p.setPen(QPen(palette().mid().color(), 0));
+        QPen grid(palette().mid().color(), 0);
+        grid.setCosmetic(true);
+        p.setPen(grid);
         for (double decade = std::ceil(lo); decade <= hi + 1e-9; decade += 1) {
             const double y = yOf(std::pow(10.0, decade));
             p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -91,11 +94,12 @@ protected:
                        Qt::AlignHCenter, s == 0 ? QString("0 s") : QString("-%1 s").arg(s));
         }
         const double step = double(plot.width()) / std::max(1, m_chart.samples - 1);
+        // Two logical pixels thick, at any scale.
+        const int thickness = std::max(1, int(std::lround(2 * devicePixelRatioF())));
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const QColor colour(kColours[i % std::size(kColours)]);
             const auto& values = m_lines[i].values;
-            QPainterPath path;
-            std::vector<QPointF> alone; // a value with none beside it: a dot
+            std::vector<std::vector<QPointF>> runs; // the values' unbroken stretches
             bool drawing = false;
             const std::size_t n = values.size();
             for (std::size_t k = 0; k < n; ++k) {
@@ -104,25 +108,29 @@ protected:
                     drawing = false;
                     continue;
                 }
-                const QPointF point(x, yOf(values[k]));
-                if (drawing) {
-                    path.lineTo(point);
-                } else {
-                    path.moveTo(point);
-                    if (k + 1 >= n || values[k + 1] < 0)
-                        alone.push_back(point);
-                }
+                if (!drawing)
+                    runs.emplace_back();
+                runs.back().emplace_back(x, yOf(values[k]));
                 drawing = true;
             }
-            p.setPen(QPen(colour, 2));
-            p.drawPath(path);
-            p.setBrush(colour);
-            for (const QPointF& point : alone)
-                p.drawEllipse(point, 2.5, 2.5);
-            p.setBrush(Qt::NoBrush);
+            QPen pen(colour, 0);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            const double pixel = 1.0 / devicePixelRatioF();
+            for (const auto& run : runs) {
+                if (run.size() == 1) { // a value with none beside it: a dot
+                    p.fillRect(QRectF(run[0].x() - 2, run[0].y() - 2, 4, 4), colour);
+                    continue;
+                }
+                for (int w = 0; w < thickness; ++w) {
+                    p.save();
+                    p.translate(0, w * pixel);
+                    p.drawPolyline(run.data(), int(run.size()));
+                    p.restore();
+                }
+            }
             const int y = plot.top() + int(i) * line;
-            p.drawLine(QPointF(plot.right() + line / 2.0, y + line / 2.0),
-                       QPointF(plot.right() + line * 1.5, y + line / 2.0));
+            p.fillRect(QRectF(plot.right() + line / 2.0, y + line / 2.0 - 1, line, 2), colour);
             p.setPen(palette().text().color());
             p.drawText(QRect(plot.right() + line * 2, y, legendWidth, line), Qt::AlignVCenter,
                        ToQt(m_lines[i].name));

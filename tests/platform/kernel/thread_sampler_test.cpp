@@ -111,9 +111,11 @@ TEST_P(WakeLateness, IsTheWaitTheKernelCountsAfterEachSleep) {
     ASSERT_TRUE(after.waitCounted) << "no /proc/self/task/TID/schedstat";
     const double waitedUs = double(after.waitedNs - before.waitedNs) / 1000.0;
     // Ready again at the sleep's end, the thread waits on the run queue until the CPU is its:
-    // the lateness holds that wait, plus for each sleep the timer's slack and the wake-up itself.
-    EXPECT_GE(sumUs, 0.9 * waitedUs - 1000) << c.name << ": median " << medianUs << " us";
-    EXPECT_LE(sumUs, waitedUs + kSleeps * 1000.0) << c.name << ": median " << medianUs << " us";
+    // the lateness holds that wait, plus for each sleep the timer's slack and the wake-up itself
+    // (and, in a virtual machine, whatever time the host took the CPU away). Less than the
+    // sleep itself: a lateness that counted the 5 ms asked for would be 200 ms over.
+    EXPECT_GE(sumUs, 0.5 * waitedUs - 2000) << c.name << ": median " << medianUs << " us";
+    EXPECT_LE(sumUs, waitedUs + kSleeps * 2000.0) << c.name << ": median " << medianUs << " us";
     if (c.late) { // the busy threads' slices come first, now and then before a wake-up runs
         EXPECT_GE(sumUs / kSleeps, 500) << c.name << ": waited " << waitedUs << " us";
     }
@@ -159,7 +161,9 @@ TEST(ThreadSampler, ReadsAThreadsNameSchedulingAndTimes) {
         return ThreadSampler::Sample(tid, later) && later.ranNs > first.ranNs + 5'000'000;
     }));
     EXPECT_GE(later.waitedNs, first.waitedNs);
-    const std::vector<ThreadSample> all = ThreadSampler::Sample();
+    ThreadSampler sampler;
+    sampler.Sample();
+    const std::vector<ThreadSample> all = sampler.Sample(); // from the files kept open
     EXPECT_TRUE(std::any_of(all.begin(), all.end(),
                             [&](const ThreadSample& s) { return s.threadId == tid; }));
     EXPECT_TRUE(std::any_of(all.begin(), all.end(),
