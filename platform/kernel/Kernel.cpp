@@ -4,6 +4,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/SleepSites.h"
 #include "platform/trace/Trace.h"
 
 #include <algorithm>
@@ -44,17 +45,6 @@ BOOL CloseHandle(HANDLE object) {
 
 namespace {
 
-// A thread's paced sleep between its steps: the whole of it, with how late the thread ran again
-// after it, and one cut short.
-constexpr trace::Site kSleep{.name = "sleep",
-                             .phase = 'X',
-                             .arg0 = "ms",
-                             .kind0 = trace::ArgKind::Int,
-                             .arg1 = "late_us",
-                             .kind1 = trace::ArgKind::Real,
-                             .role = trace::Role::Sleep};
-constexpr trace::Site kSleepCut = trace::Span("sleep", "ms");
-
 // Any thread, tracing on: the sleep begun at start, as SleepUnlessSignalled shows it.
 void RecordSleep(std::int64_t start, DWORD milliseconds, bool whole) {
     // One clock reading, as for any span: the end of the sleep is when the thread ran again.
@@ -62,7 +52,7 @@ void RecordSleep(std::int64_t start, DWORD milliseconds, bool whole) {
     if (start == 0) // begun before tracing was
         return;
     if (whole)
-        trace::Record(kSleep, start, woke - start, long(milliseconds),
+        trace::Record(kSleepWhole, start, woke - start, long(milliseconds),
                       double(WakeLateness(start, milliseconds, woke)) / 1000.0);
     else
         trace::Record(kSleepCut, start, woke - start, long(milliseconds));

@@ -115,6 +115,17 @@ def started(session, exe):
     return pid
 
 
+def launch_action(session, action):
+    """The installed entry's action launched, and the pid and command line of its program."""
+    launched = subprocess.run([sys.executable, "-c", ACTION_LAUNCH, ENTRY, action],
+                              env=session.env, timeout=60, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    assert launched.returncode == 0, launched
+    pid = started(session, "/usr/games/skelvor")
+    with open("/proc/%d/cmdline" % pid) as f:
+        return pid, f.read().split("\0")
+
+
 def state(stat):
     """The state letter of a /proc stat file; the name before it may hold spaces ("load 1")."""
     return open(stat).read().rsplit(")", 1)[1].split()[0]
@@ -269,13 +280,8 @@ def main():
             end(started(s, "/usr/games/skelvor"))
 
             # The action: one CPU for the whole process, and eight busy threads beside the game.
-            launched = subprocess.run([sys.executable, "-c", ACTION_LAUNCH, ENTRY, "busy-cpu"],
-                                      env=s.env, timeout=60, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-            assert launched.returncode == 0, launched
-            pid = started(s, "/usr/games/skelvor")
+            pid, argv = launch_action(s, "busy-cpu")
             try:
-                argv = open("/proc/%d/cmdline" % pid).read().split("\0")
                 assert argv[1:5] == ["--cpus", "0", "--load", "8"], argv
                 tasks = os.listdir("/proc/%d/task" % pid)
                 allowed = {open("/proc/%d/task/%s/status" % (pid, t)).read().split(
@@ -291,13 +297,8 @@ def main():
                 end(pid)
 
             # The other action: the same, with the threads window beside the game.
-            launched = subprocess.run([sys.executable, "-c", ACTION_LAUNCH, ENTRY, "watch-threads"],
-                                      env=s.env, timeout=60, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-            assert launched.returncode == 0, launched
-            pid = started(s, "/usr/games/skelvor")
+            pid, argv = launch_action(s, "watch-threads")
             try:
-                argv = open("/proc/%d/cmdline" % pid).read().split("\0")
                 assert argv[1:6] == ["--watch", "--cpus", "0", "--load", "8"], argv
                 wait_for(lambda: "Skelvor threads" in [name for _, p, name in skelvor_windows(s)
                                                         if p == pid],

@@ -6,6 +6,7 @@
 
 #include "music/MusicThread.h"
 #include "platform/kernel/PrioritySites.h"
+#include "platform/kernel/SleepSites.h"
 #include "platform/trace/Trace.h"
 #include "view/ThreadStats.h"
 
@@ -20,13 +21,6 @@ namespace {
 
 constexpr trace::Site kWait = trace::Span("wait").As(trace::Role::LockWait);
 constexpr trace::Site kHold = trace::Span("hold").As(trace::Role::LockHold);
-constexpr trace::Site kSleep{.name = "sleep",
-                             .phase = 'X',
-                             .arg0 = "ms",
-                             .kind0 = trace::ArgKind::Int,
-                             .arg1 = "late_us",
-                             .kind1 = trace::ArgKind::Real,
-                             .role = trace::Role::Sleep};
 constexpr trace::Site kTick = trace::Instant("tick", "n");
 
 // A thread started at level at startMs (its level set from the main thread), then its steps: a
@@ -44,7 +38,7 @@ trace::ThreadEvents Thread(const char* name, long tid, int sortIndex, const char
     t.events.push_back({&kPrioritySet, start, 0, level, tid});
     for (std::size_t i = 0; i < holdsUs.size(); ++i) {
         const std::int64_t at = start + 1'000'000 + std::int64_t(i) * 10'000'000;
-        t.events.push_back({&kSleep, at - 6'000'000, 5'000'000, 5L, double(waitsUs[i] * 10)});
+        t.events.push_back({&kSleepWhole, at - 6'000'000, 5'000'000, 5L, double(waitsUs[i] * 10)});
         t.events.push_back({&kWait, at - waitsUs[i] * 1000, waitsUs[i] * 1000, {}, {}});
         t.events.push_back({&kHold, at, holdsUs[i] * 1000, {}, {}});
     }
@@ -98,7 +92,7 @@ TEST(ThreadStats, ALineForEveryDrawingThreadStartedByGameThenTheOthers) {
     music.named = true;
     music.sortIndex = kMusicSortIndex;
     for (int i = 0; i < 3; ++i)
-        music.events.push_back({&kSleep, i * 10'000'000, 10'000'000, 10L, 70.0});
+        music.events.push_back({&kSleepWhole, i * 10'000'000, 10'000'000, 10L, 70.0});
     trace::ThreadEvents load;
     load.threadId = 16;
     load.name = "load 1";

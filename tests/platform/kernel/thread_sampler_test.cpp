@@ -171,8 +171,9 @@ TEST(ThreadSampler, ReadsAThreadsNameSchedulingAndTimes) {
     stop = true;
     const long gone = tid;
     worker.join();
+    // The system lets go of an ended thread a moment after its join.
     ThreadSample none;
-    EXPECT_FALSE(ThreadSampler::Sample(gone, none));
+    EXPECT_TRUE(WaitUntil([&] { return !ThreadSampler::Sample(gone, none); }));
     EXPECT_GE(ThreadSampler::MachineCpus(), ThreadSampler::ProcessCpus());
 }
 

@@ -5,6 +5,7 @@
 // Trace Event Format writer with awkward text, a reader that follows it, and the summaries.
 
 #include "platform/kernel/PrioritySites.h"
+#include "platform/kernel/SleepSites.h"
 #include "platform/trace/Trace.h"
 #include "platform/trace/TraceJson.h"
 #include "platform/trace/TraceStats.h"
@@ -433,14 +434,6 @@ TEST(TraceFile, TakesTheUmasksModeAndAFailedWriteLeavesTheOldFile) {
     std::filesystem::remove_all(dir);
 }
 
-constexpr trace::Site kSleep{.name = "sleep",
-                             .phase = 'X',
-                             .arg0 = "ms",
-                             .kind0 = trace::ArgKind::Int,
-                             .arg1 = "late_us",
-                             .kind1 = trace::ArgKind::Real,
-                             .role = trace::Role::Sleep};
-
 // What a thread's events say of it: the level it was started at whatever came later, its steps,
 // and how late it woke.
 TEST(TraceStats, ASummaryGivesTheLevelStartedAtAndTheWakeUps) {
@@ -482,7 +475,7 @@ TEST(TraceStats, ASummaryGivesTheLevelStartedAtAndTheWakeUps) {
     // Lateness by nearest rank over the whole sleeps; a sleep cut short has none.
     trace::ThreadEvents t;
     for (const double late : {40.0, 60.0, 50.0, 9000.0})
-        t.events.push_back({&kSleep, 0, 0, 5L, late});
+        t.events.push_back({&kSleepWhole, 0, 0, 5L, late});
     t.events.push_back({&kTick, 0, 0, 5L, {}});
     const trace::ThreadSummary row = trace::Summarise(t);
     EXPECT_DOUBLE_EQ(row.late50, 60.0);
