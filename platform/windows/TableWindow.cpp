@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTableWidget>
@@ -42,34 +43,97 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        // No antialiasing, and lines one device pixel wide laid side by side: the raster engine
-        // then draws them without its stroker, which took most of the window's cost twice a
-        // second (see bench/README.md).
-        QPainter p(this);
-        p.fillRect(rect(), palette().base());
         const QFontMetrics fm = fontMetrics();
         const int line = fm.height();
         // Room for the title above, the axis labels at the left and the legend at the right.
         int legendWidth = 0;
-        for (const auto& l : m_lines)
+        QString legend;
+        for (const auto& l : m_lines) {
             legendWidth = std::max(legendWidth, fm.horizontalAdvance(ToQt(l.name)));
+            legend += ToQt(l.name) + '\n';
+        }
         legendWidth += line * 2;
         const QString unit = ToQt(m_chart.unit);
         const int axisWidth =
             std::max(fm.horizontalAdvance("1000 "), fm.horizontalAdvance(unit)) + line / 2;
         const QRect plot(axisWidth, line * 3, width() - axisWidth - legendWidth - line,
                          height() - line * 5);
-        p.setPen(palette().text().color());
-        p.drawText(QRect(0, 0, width(), line * 3 / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                   ToQt(m_chart.title));
-        if (plot.width() < 10 || plot.height() < 10)
-            return;
         const double lo = std::log10(m_chart.low), hi = std::log10(m_chart.high);
         const auto yOf = [&](double v) {
             const double t =
                 (std::log10(std::clamp(v, m_chart.low, m_chart.high)) - lo) / (hi - lo);
             return plot.bottom() - t * plot.height();
         };
+        // What changes only with the size, the scale or the threads is drawn once into a
+        // picture: the text above all, which costs more to lay out than the lines to draw.
+        const QString key = QString("%1x%2@%3\n%4\n")
+                                .arg(width())
+                                .arg(height())
+                                .arg(devicePixelRatioF())
+                                .arg(ToQt(m_chart.title)) +
+                            legend;
+        if (key != m_backgroundKey) {
+            m_background = QPixmap(size() * devicePixelRatioF());
+            m_background.setDevicePixelRatio(devicePixelRatioF());
+            QPainter b(&m_background);
+            DrawBackground(b, plot, line, axisWidth, legendWidth, unit, yOf, lo, hi);
+            m_backgroundKey = key;
+        }
+        // No antialiasing, and lines one device pixel wide laid side by side: the raster engine
+        // then draws them without its stroker, the costliest part of the window otherwise.
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_background);
+        if (plot.width() < 10 || plot.height() < 10)
+            return;
+        const double step = double(plot.width()) / std::max(1, m_chart.samples - 1);
+        // Two logical pixels thick, at any scale.
+        const int thickness = std::max(1, int(std::lround(2 * devicePixelRatioF())));
+        const double pixel = 1.0 / devicePixelRatioF();
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const QColor colour(kColours[i % std::size(kColours)]);
+            const auto& values = m_lines[i].values;
+            std::vector<std::vector<QPointF>> runs; // the values' unbroken stretches
+            bool drawing = false;
+            const std::size_t n = values.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const double x = plot.right() - double(n - 1 - k) * step;
+                if (x < plot.left() || values[k] < 0) {
+                    drawing = false;
+                    continue;
+                }
+                if (!drawing)
+                    runs.emplace_back();
+                runs.back().emplace_back(x, yOf(values[k]));
+                drawing = true;
+            }
+            QPen pen(colour, 0);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            for (const auto& run : runs) {
+                if (run.size() == 1) { // a value with none beside it: a dot
+                    p.fillRect(QRectF(run[0].x() - 2, run[0].y() - 2, 4, 4), colour);
+                    continue;
+                }
+                for (int w = 0; w < thickness; ++w) {
+                    p.save();
+                    p.translate(0, w * pixel);
+                    p.drawPolyline(run.data(), int(run.size()));
+                    p.restore();
+                }
+            }
+        }
+    }
+
+private:
+    template <typename YOf>
+    void DrawBackground(QPainter& p, const QRect& plot, int line, int axisWidth, int legendWidth,
+                        const QString& unit, const YOf& yOf, double lo, double hi) const {
+        p.fillRect(rect(), palette().base());
+        p.setPen(palette().text().color());
+        p.drawText(QRect(0, 0, width(), line * 3 / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   ToQt(m_chart.title));
+        if (plot.width() < 10 || plot.height() < 10)
+            return;
         // A grid line per power of ten, labelled.
         QPen grid(palette().mid().color(), 0);
         grid.setCosmetic(true);
@@ -93,42 +157,9 @@ protected:
             p.drawText(QRectF(x - line * 2, plot.bottom() + line / 4.0, line * 4, line),
                        Qt::AlignHCenter, s == 0 ? QString("0 s") : QString("-%1 s").arg(s));
         }
-        const double step = double(plot.width()) / std::max(1, m_chart.samples - 1);
-        // Two logical pixels thick, at any scale.
-        const int thickness = std::max(1, int(std::lround(2 * devicePixelRatioF())));
+        // The legend: a line's colour and its name.
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const QColor colour(kColours[i % std::size(kColours)]);
-            const auto& values = m_lines[i].values;
-            std::vector<std::vector<QPointF>> runs; // the values' unbroken stretches
-            bool drawing = false;
-            const std::size_t n = values.size();
-            for (std::size_t k = 0; k < n; ++k) {
-                const double x = plot.right() - double(n - 1 - k) * step;
-                if (x < plot.left() || values[k] < 0) {
-                    drawing = false;
-                    continue;
-                }
-                if (!drawing)
-                    runs.emplace_back();
-                runs.back().emplace_back(x, yOf(values[k]));
-                drawing = true;
-            }
-            QPen pen(colour, 0);
-            pen.setCosmetic(true);
-            p.setPen(pen);
-            const double pixel = 1.0 / devicePixelRatioF();
-            for (const auto& run : runs) {
-                if (run.size() == 1) { // a value with none beside it: a dot
-                    p.fillRect(QRectF(run[0].x() - 2, run[0].y() - 2, 4, 4), colour);
-                    continue;
-                }
-                for (int w = 0; w < thickness; ++w) {
-                    p.save();
-                    p.translate(0, w * pixel);
-                    p.drawPolyline(run.data(), int(run.size()));
-                    p.restore();
-                }
-            }
             const int y = plot.top() + int(i) * line;
             p.fillRect(QRectF(plot.right() + line / 2.0, y + line / 2.0 - 1, line, 2), colour);
             p.setPen(palette().text().color());
@@ -136,6 +167,9 @@ protected:
                        ToQt(m_lines[i].name));
         }
     }
+
+    QPixmap m_background;
+    QString m_backgroundKey;
 };
 
 } // namespace
