@@ -42,7 +42,7 @@ def plant(case, shared, bait):
         run("mkfifo", socket)
         run("ln", "-s", bait, os.path.join(shared, "skelvor-runtime"))
         return []
-    if case == "a held lock at the lock's name":
+    if case in ("a held lock at the lock's name", "a held lock in a runtime folder open to all"):
         run("touch", lock)
         # A group of its own, so that the lock's holder and its sleep end together.
         holder = subprocess.Popen(as_attacker("flock", lock, "sleep", "600"),
@@ -63,6 +63,9 @@ CASES = [
     # (what is planted, whether the hand-over still works)
     ("links and a pipe at the files' names", True),
     ("a held lock at the lock's name", True),
+    # XDG_RUNTIME_DIR naming the shared folder itself: not the victim's alone, so the private
+    # folder serves, and the attacker's lock there keeps nobody waiting.
+    ("a held lock in a runtime folder open to all", True),
     ("a link at the folder's name", False),
     ("another user's folder at the folder's name", False),
     ("a pipe at the folder's name", False),
@@ -88,6 +91,9 @@ def check_case(s, binary, case, hands_over):
         open(docs[-1], "w").close()
         os.chown(docs[-1], VICTIM, VICTIM)
     env = {"TMPDIR": shared}
+    open_runtime = case == "a held lock in a runtime folder open to all"
+    if open_runtime:
+        env["XDG_RUNTIME_DIR"] = shared
 
     first = OtherUser(s, binary, VICTIM, home, docs[0], env=env)
     second = None
@@ -119,6 +125,8 @@ def check_case(s, binary, case, hands_over):
     if not hands_over:
         assert "is not a folder of this user's own" in second_err, second_err
     assert "Unknown error" not in first_err + second_err, first_err + second_err
+    said = "XDG_RUNTIME_DIR %s is not this user's private folder" % shared
+    assert (said in first_err) == open_runtime, "%s: %s" % (case, first_err)
     # Nothing reached the attacker's folder; the victim's own folder is its alone.
     assert os.listdir(bait) == [], "%s: %r" % (case, os.listdir(bait))
     folder = os.path.join(shared, "skelvor-runtime-%d" % VICTIM)
