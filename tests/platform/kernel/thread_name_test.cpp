@@ -50,9 +50,16 @@ TEST_F(ThreadNameGame, EveryThreadOfAGameHasItsNameInTheSystem) {
     View()->SendMessage(WM_TIMER, 1);
     View()->SendMessage(WM_TIMER, 1);
     const auto count = [](const char* name) { return SystemThreadNames().count(name); };
-    // The threads name themselves as they start: wait for the last of them.
-    EXPECT_TRUE(WaitUntil([&] { return count("music") == 1 && count("load 2") == 1; }));
-    for (const char* name : {"runner", "globe 1", "globe 2", "music", "load 1", "load 2"})
+    constexpr const char* kNames[] = {"runner", "globe 1", "globe 2", "music", "load 1", "load 2"};
+    // The threads name themselves as they start, in whatever order the system runs them: wait
+    // for every one of them.
+    WaitUntil([&] {
+        for (const char* name : kNames)
+            if (count(name) != 1)
+                return false;
+        return true;
+    });
+    for (const char* name : kNames)
         EXPECT_EQ(count(name), 1u) << name;
     EXPECT_EQ(MainThreadName(), program);
     EXPECT_EQ(program, ThreadName::SystemName(program_invocation_short_name));
