@@ -30,6 +30,12 @@ CString Number(double value, int decimals) {
     return text;
 }
 
+// Two significant digits, at most two decimals ("0.07", "3.9", "15", "7012"): enough to see a
+// level act, and a figure that changes less often is a cell the window redraws less often.
+CString Figure(double value) {
+    return value < 0 ? CString("-") : Number(value, value < 1 ? 2 : value < 10 ? 1 : 0);
+}
+
 bool IsLoad(const trace::ThreadEvents& thread) {
     return thread.named && thread.sortIndex >= BusyLoad::kFirstSortIndex;
 }
@@ -138,9 +144,9 @@ std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Trace
     double cpu = 0, waited = 0;
     bool counted = true;
     const bool rated = Rates(sample.threadId, cpu, waited, counted);
-    row.push_back(rated ? Number(cpu * 100, 1) : CString("-"));
+    row.push_back(rated ? Figure(cpu * 100) : CString("-"));
     row.push_back(!rated    ? CString("-")
-                  : counted ? Number(waited, 1)
+                  : counted ? Figure(waited)
                             : AfxLoadString(IDS_THREADS_NOT_COUNTED));
     std::vector<double> lates, waits, holds;
     if (traced)
@@ -155,10 +161,10 @@ std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Trace
                 holds.push_back(double(e.duration) / 1000.0);
         }
     row.push_back(drawing ? Number(double(holds.size()), 0) : CString("-"));
-    row.push_back(Number(trace::Percentile(lates, 0.5), 2));
-    row.push_back(Number(trace::Percentile(lates, 1.0), 2));
-    row.push_back(drawing ? Number(trace::Percentile(waits, 0.99), 1) : CString("-"));
-    row.push_back(drawing ? Number(trace::Percentile(holds, 0.99), 1) : CString("-"));
+    row.push_back(Figure(trace::Percentile(lates, 0.5)));
+    row.push_back(Figure(trace::Percentile(lates, 1.0)));
+    row.push_back(drawing ? Figure(trace::Percentile(waits, 0.99)) : CString("-"));
+    row.push_back(drawing ? Figure(trace::Percentile(holds, 0.99)) : CString("-"));
     return row;
 }
 
@@ -182,9 +188,9 @@ std::vector<CString> CThreadsWindow::LoadRow(const std::vector<const ThreadSampl
             count,
             "-",
             ThreadSampler::Describe(*load.front()),
-            rated ? Number(cpu * 100, 1) : CString("-"),
+            rated ? Figure(cpu * 100) : CString("-"),
             !rated    ? CString("-")
-            : counted ? Number(waited, 1)
+            : counted ? Figure(waited)
                       : AfxLoadString(IDS_THREADS_NOT_COUNTED),
             "-",
             "-",

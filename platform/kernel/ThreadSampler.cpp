@@ -4,6 +4,7 @@
 #include "platform/kernel/ThreadSampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -61,16 +62,19 @@ bool Parse(long threadId, const std::string& stat, const std::string& schedstat,
     if (left == std::string::npos || right == std::string::npos || right < left)
         return false;
     sample.name = stat.substr(left + 1, right - left - 1);
-    // The fields after comm, from the state (field 3) on.
-    std::vector<std::string> fields;
-    for (std::size_t at = right + 2; at < stat.size();) {
-        const std::size_t end = std::min(stat.find(' ', at), stat.size());
-        fields.push_back(stat.substr(at, end - at));
+    // Where each field after comm begins, from the state (field 3) on.
+    std::array<std::size_t, 52> starts{};
+    std::size_t count = 0;
+    for (std::size_t at = right + 2; at < stat.size() && count < starts.size();) {
+        starts[count++] = at;
+        const std::size_t end = stat.find(' ', at);
+        if (end == std::string::npos)
+            break;
         at = end + 1;
     }
     const auto field = [&](std::size_t number) -> long long {
-        return number >= 3 && number - 3 < fields.size()
-                   ? std::strtoll(fields[number - 3].c_str(), nullptr, 10)
+        return number >= 3 && number - 3 < count
+                   ? std::strtoll(stat.c_str() + starts[number - 3], nullptr, 10)
                    : 0;
     };
     sample.nice = int(field(19));
