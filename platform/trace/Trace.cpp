@@ -83,16 +83,8 @@ public:
         // Straight into events, with no copy between: at its cap a ring holds over a megabyte.
         const std::size_t at = events.size();
         events.reserve(at + std::size_t(end - begin));
-        for (std::uint64_t i = begin; i < end; ++i) {
-            const std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
-            Event e;
-            e.site = reinterpret_cast<const Site*>(std::uintptr_t(Load(slot[0])));
-            e.start = std::int64_t(Load(slot[1]));
-            e.duration = std::int64_t(Load(slot[2]));
-            e.arg0 = Arg::FromBits(Load(slot[3]));
-            e.arg1 = Arg::FromBits(Load(slot[4]));
-            events.push_back(e);
-        }
+        for (std::uint64_t i = begin; i < end; ++i)
+            events.push_back(At(i));
         // A slot copied while its next event was being written shows in the count begun.
         const std::uint64_t begun = m_begun.load(std::memory_order_relaxed);
         const std::uint64_t sound = begun > m_capacity ? begun - m_capacity : 0;
@@ -104,8 +96,8 @@ public:
     }
 
     std::uint64_t Written() const { return m_written.load(std::memory_order_acquire); }
-    // Any thread, once the ring's thread has ended (nothing writes it any more): the i-th event,
-    // one of those kept.
+    // Any thread: the i-th event, one of those kept. Sound once the ring's thread has ended
+    // (nothing writes it any more); while it runs, only as CopyTo checks it afterwards.
     Event At(std::uint64_t i) const {
         const std::uint64_t* slot = m_words + (i & (m_capacity - 1)) * kWords;
         Event e;
