@@ -64,8 +64,8 @@ bool PulseStream::Open(int rate, int bufferFrames, int requestFrames, Render ren
     }
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), kChannels};
-    m_stream = pa_stream_new_with_proplist(m_context, "Music", &spec, nullptr, properties);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), kChannels};
+    m_stream = pa_stream_new_with_proplist(m_context, "Music", &format, nullptr, properties);
     pa_proplist_free(properties);
     if (!m_stream) {
         Close();
