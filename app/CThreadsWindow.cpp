@@ -250,6 +250,16 @@ void CThreadsWindow::Refresh() {
     while (m_samples.size() > 2 && m_samples[1].first <= now - kSecondNs)
         m_samples.pop_front();
     const std::map<long, ThreadSample>& current = m_samples.back().second;
+    // An ended thread is forgotten, so that the window's work stays that of the threads alive
+    // however many games were played.
+    for (auto it = m_traced.begin(); it != m_traced.end();) {
+        if (current.count(it->first) == 0 && it->second.recent.empty()) {
+            m_reader.Forget(it->first);
+            it = m_traced.erase(it);
+        } else {
+            ++it;
+        }
+    }
 
     // The lesson's threads by their place in the trace: the drawing threads in the order they
     // came, the music thread, the main thread, then the busy ones.

@@ -298,8 +298,9 @@ void Finish(ThreadEvents& t, const std::map<long, ThreadName>& names) {
 }
 
 // What Take and Reader::TakeNew copy: each ring's events from taken[ring] on (all kept ones where
-// taken is null), moving taken on.
-Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
+// taken is null), moving taken on; a thread with no new event only where told does not yet
+// hold its name (every named thread where told is null).
+Snapshot Copy(std::map<const void*, std::uint64_t>* taken, std::map<long, std::string>* told) {
     std::vector<std::shared_ptr<Ring>> rings;
     std::map<long, ThreadName> names;
     Snapshot snapshot;
@@ -334,10 +335,15 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
     }
     if (taken)
         *taken = std::move(kept); // rings given up are forgotten with them
-    for (const auto& [id, name] : names)
-        threadOf(id);
+    for (const auto& [id, name] : names) {
+        const auto known = told ? told->find(id) : std::map<long, std::string>::iterator{};
+        if (!told || known == told->end() || known->second != name.name)
+            threadOf(id);
+    }
     for (auto& [id, t] : threads) {
         Finish(t, names);
+        if (told && t.named)
+            (*told)[id] = t.name;
         snapshot.threads.push_back(std::move(t));
     }
     return snapshot;
@@ -346,7 +352,7 @@ Snapshot Copy(std::map<const void*, std::uint64_t>* taken) {
 } // namespace
 
 Snapshot Take() {
-    return Copy(nullptr);
+    return Copy(nullptr, nullptr);
 }
 
 void TakeThreadByThread(Snapshot& totals,
@@ -458,7 +464,11 @@ void TakeThreadByThread(Snapshot& totals,
 }
 
 Snapshot Reader::TakeNew() {
-    return Copy(&m_taken);
+    return Copy(&m_taken, &m_told);
+}
+
+void Reader::Forget(long threadId) {
+    m_told.erase(threadId);
 }
 
 } // namespace trace

@@ -184,11 +184,16 @@ class Reader {
 public:
     // Any one thread at a time, tracing on: the events recorded since the last call (all kept
     // ones at the first), thread by thread as Take gives them; a thread's events that were no
-    // longer kept are counted in its dropped. Threads with nothing new come with no events.
+    // longer kept are counted in its dropped. A thread with nothing new comes (with no events)
+    // only the first time, or when its name changed.
     Snapshot TakeNew();
+    // The same thread: a thread the caller no longer keeps (it ended); should its id come again
+    // with the same name, TakeNew tells it again.
+    void Forget(long threadId);
 
 private:
     std::map<const void*, std::uint64_t> m_taken; // per ring, how many of its events
+    std::map<long, std::string> m_told;           // the name of each thread told of
 };
 
 } // namespace trace

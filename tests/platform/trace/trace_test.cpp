@@ -510,6 +510,22 @@ TEST_F(TraceTest, AReaderTakesOnlyWhatCameSince) {
     EXPECT_EQ(s.dropped, 2u);
     // Take still gives everything kept.
     EXPECT_EQ(ticks(trace::Take()).size(), 8u);
+
+    // A named thread with nothing new is told once, again when renamed or forgotten.
+    const auto named = [](const trace::Snapshot& taken) {
+        std::vector<std::string> n;
+        for (const auto& t : taken.threads)
+            if (t.threadId == 77)
+                n.push_back(t.name);
+        return n;
+    };
+    trace::NameThread(77, "quiet", 5);
+    EXPECT_EQ(named(reader.TakeNew()), std::vector<std::string>{"quiet"});
+    EXPECT_TRUE(named(reader.TakeNew()).empty());
+    trace::NameThread(77, "renamed", 5);
+    EXPECT_EQ(named(reader.TakeNew()), std::vector<std::string>{"renamed"});
+    reader.Forget(77);
+    EXPECT_EQ(named(reader.TakeNew()), std::vector<std::string>{"renamed"});
 }
 
 // A program that tells nothing of its threads: every thread that took a lock, by sort index.
