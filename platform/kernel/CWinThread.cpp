@@ -129,14 +129,13 @@ BOOL CWinThread::SetThreadPriority(int priority) {
     const auto tid = pid_t(m_control->m_tid.load(std::memory_order_relaxed));
     if (tid == 0)
         return FALSE;
-    if (!ThreadScheduling::Apply(tid, priority, m_control->m_baseNice)) {
+    if (!ThreadScheduling::Apply(tid, priority, m_control->m_baseNice, &m_control->m_priority)) {
         std::lock_guard gate(m_control->m_gateMutex);
         if (!m_control->m_resumed)
             m_control->m_refusedBeforeStart.store(level->name);
         return FALSE;
     }
     m_control->m_refusedBeforeStart.store(nullptr);
-    m_control->m_priority.store(priority);
     trace::Mark(kPrioritySet, level->name, long(tid));
     return TRUE;
 }

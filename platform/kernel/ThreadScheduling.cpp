@@ -4,6 +4,7 @@
 #include "platform/kernel/ThreadScheduling.h"
 
 #include "platform/kernel/PriorityLevel.h"
+#include "platform/kernel/PrioritySites.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,7 @@ std::atomic<ThreadScheduling::RaiseService> g_raiseService{nullptr};
 struct Asked {
     int level = 0;
     int baseNice = 0;
+    std::atomic<int>* held = nullptr; // Apply's caller's, valid until Forget
 };
 // Never destroyed: threads may still end (Forget) while the process exits.
 struct AskedLevels {
@@ -128,7 +130,7 @@ Kernel ApplyByKernel(pid_t tid, const PriorityLevel& level, int baseNice, int& r
 
 } // namespace
 
-bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice) {
+bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice, std::atomic<int>* held) {
     const PriorityLevel* level = PriorityLevel::Of(levelValue);
     if (!level)
         return false;
@@ -136,9 +138,11 @@ bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice) {
     {
         AskedLevels& asked = TheAskedLevels();
         std::lock_guard lock(asked.mutex);
-        asked.levels[tid] = {levelValue, baseNice};
+        asked.levels[tid] = {levelValue, baseNice, held};
         switch (ApplyByKernel(tid, *level, baseNice, nice)) {
         case Kernel::Applied:
+            if (held)
+                held->store(levelValue);
             return true;
         case Kernel::Refused:
             return false;
@@ -147,7 +151,11 @@ bool ThreadScheduling::Apply(pid_t tid, int levelValue, int baseNice) {
         }
     }
     const RaiseService service = g_raiseService.load();
-    return service && service(tid, nice);
+    if (!service || !service(tid, nice))
+        return false;
+    if (held)
+        held->store(levelValue);
+    return true;
 }
 
 void ThreadScheduling::ApplyLastAsked(long tid) {
@@ -156,9 +164,13 @@ void ThreadScheduling::ApplyLastAsked(long tid) {
     const auto asked = levels.levels.find(pid_t(tid));
     if (asked == levels.levels.end())
         return;
+    const PriorityLevel& level = *PriorityLevel::Of(asked->second.level);
     int nice = 0;
-    ApplyByKernel(asked->first, *PriorityLevel::Of(asked->second.level), asked->second.baseNice,
-                  nice);
+    if (ApplyByKernel(asked->first, level, asked->second.baseNice, nice) != Kernel::Applied)
+        return;
+    if (asked->second.held)
+        asked->second.held->store(asked->second.level);
+    trace::Mark(kPrioritySet, level.name, tid);
 }
 
 void ThreadScheduling::Forget(pid_t tid) {

@@ -129,7 +129,8 @@ bool DropSysNice() {
 // client stopped waiting (a loaded machine, or its authority, answers late). The levels are asked
 // of a thread as the program asks them, by a thread the kernel refuses raises; the stand-in holds
 // back its answer to the first, a raise, and grants it once they are all asked. The level asked
-// last is the one the thread keeps. The grant needs CAP_SYS_NICE in the test's main thread.
+// last is the one the thread keeps, and the one held for it once the kernel or the grant made it.
+// The grant needs CAP_SYS_NICE in the test's main thread.
 TEST_F(RealtimeKitClient, ALateGrantGivesWayToTheLevelAskedSince) {
     if (!ThreadScheduling::MayLeaveIdle(-20))
         GTEST_SKIP() << "standing in for the service's grant needs CAP_SYS_NICE";
@@ -137,13 +138,21 @@ TEST_F(RealtimeKitClient, ALateGrantGivesWayToTheLevelAskedSince) {
         std::vector<int> levels; // the first is refused by the kernel and held by the stand-in
         std::vector<bool> applied;
         int nice; // the thread's in the end
+        int held; // the level held for it in the end
     };
     const std::vector<Case> cases{
-        {{THREAD_PRIORITY_HIGHEST}, {false}, -10},
+        // The grant is the level asked.
+        {{THREAD_PRIORITY_HIGHEST}, {false}, -10, THREAD_PRIORITY_HIGHEST},
         // A level the kernel sets itself.
-        {{THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_BELOW_NORMAL}, {false, true}, 5},
+        {{THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_BELOW_NORMAL},
+         {false, true},
+         5,
+         THREAD_PRIORITY_BELOW_NORMAL},
         // A second raise, while the client is quiet: the kernel makes it once the grant is in.
-        {{THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_ABOVE_NORMAL}, {false, false}, -5},
+        {{THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_ABOVE_NORMAL},
+         {false, false},
+         -5,
+         THREAD_PRIORITY_ABOVE_NORMAL},
     };
     ThreadScheduling::SetRaiseService(&RaiseThroughTheClient);
     for (const Case& c : cases) {
@@ -164,13 +173,14 @@ TEST_F(RealtimeKitClient, ALateGrantGivesWayToTheLevelAskedSince) {
         const long tid = started.get_future().get();
         bool kernelRaises = false;
         std::vector<bool> applied;
+        std::atomic<int> held{THREAD_PRIORITY_NORMAL};
         std::thread user([&] {
             if (!DropSysNice() || ThreadScheduling::MayLeaveIdle(-10)) {
                 kernelRaises = true;
                 return;
             }
             for (const int level : c.levels)
-                applied.push_back(ThreadScheduling::Apply(pid_t(tid), level, 0));
+                applied.push_back(ThreadScheduling::Apply(pid_t(tid), level, 0, &held));
         });
         user.join();
         if (kernelRaises) {
@@ -184,6 +194,8 @@ TEST_F(RealtimeKitClient, ALateGrantGivesWayToTheLevelAskedSince) {
         EXPECT_TRUE(
             WaitUntil([&] { return testing_support::NiceOf(tid) == c.nice; }, Events::Leave))
             << "nice " << testing_support::NiceOf(tid);
+        EXPECT_TRUE(WaitUntil([&] { return held.load() == c.held; }, Events::Leave))
+            << "held " << held.load();
         ThreadScheduling::Forget(pid_t(tid));
         finish.set_value();
         target.join();
