@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +109,47 @@ int OpenIn(const std::string& dir, const char* file) {
     return open((dir + file).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
+// Ran and waited from an open schedstat ("RAN WAITED SLICES\n", in ns); false where the thread
+// is gone.
+bool ReadSchedstat(int fd, std::int64_t& ran, std::int64_t& waited) {
+    char buffer[96];
+    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return false;
+    buffer[n] = '\0';
+    char* end = nullptr;
+    ran = std::strtoll(buffer, &end, 10);
+    if (end == buffer)
+        return false;
+    const char* at = end;
+    waited = std::strtoll(at, &end, 10);
+    return end != at;
+}
+
+// The scheduling the kernel applied to thread threadId, asked by its id (two system calls
+// where stat would be a long text to make and read); false where the thread is gone.
+bool ReadScheduling(long threadId, ThreadSample& sample) {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(threadId));
+    if (nice == -1 && errno != 0)
+        return false;
+    const int policy = sched_getscheduler(pid_t(threadId));
+    if (policy < 0)
+        return false;
+    sample.nice = nice;
+    sample.policy = PolicyOf(policy & ~SCHED_RESET_ON_FORK);
+    return true;
+}
+
+// The name from an open comm ("NAME\n"); false where the thread is gone.
+bool ReadName(int fd, std::string& name) {
+    if (!ReadOpen(fd, name))
+        return false;
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return true;
+}
+
 } // namespace
 
 bool ThreadSampler::Sample(long threadId, ThreadSample& sample) {
@@ -118,59 +161,88 @@ bool ThreadSampler::Sample(long threadId, ThreadSample& sample) {
     return Parse(threadId, stat, schedstat, sample);
 }
 
+void ThreadSampler::Close(Files& files) {
+    for (const int fd : {files.schedstat, files.stat, files.comm})
+        if (fd >= 0)
+            close(fd);
+    files.schedstat = files.stat = files.comm = -1;
+}
+
 ThreadSampler::~ThreadSampler() {
-    for (const auto& [id, files] : m_open) {
-        close(files.stat);
-        if (files.schedstat >= 0)
-            close(files.schedstat);
-    }
+    for (Files& files : m_open)
+        Close(files);
 }
 
 std::vector<ThreadSample> ThreadSampler::Sample() {
     std::vector<ThreadSample> samples;
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir)
-        return samples;
-    std::map<long, Files> reading;
-    while (const dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long tid = std::strtol(entry->d_name, &end, 10);
-        if (tid <= 0 || *end != '\0')
-            continue;
+    Sample(samples);
+    return samples;
+}
+
+void ThreadSampler::Sample(std::vector<ThreadSample>& samples) {
+    m_listed.clear();
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            char* end = nullptr;
+            const long tid = std::strtol(entry->d_name, &end, 10);
+            if (tid > 0 && *end == '\0')
+                m_listed.push_back(tid);
+        }
+        closedir(dir);
+    }
+    std::sort(m_listed.begin(), m_listed.end());
+    Sample(m_listed, samples);
+}
+
+void ThreadSampler::Sample(const std::vector<long>& threadIds, std::vector<ThreadSample>& samples) {
+    samples.clear();
+    m_reading.clear();
+    auto kept = m_open.begin();
+    for (const long tid : threadIds) {
+        // The files of threads that have ended meanwhile.
+        for (; kept != m_open.end() && kept->threadId < tid; ++kept)
+            Close(*kept);
         Files files;
-        if (const auto kept = m_open.find(tid); kept != m_open.end()) {
-            files = kept->second;
-            m_open.erase(kept);
+        if (kept != m_open.end() && kept->threadId == tid) {
+            files = std::move(*kept);
+            ++kept;
         } else {
             const std::string path = "/proc/self/task/" + std::to_string(tid) + "/";
-            files.stat = OpenIn(path, "stat");
-            if (files.stat < 0)
+            files.threadId = tid;
+            files.comm = OpenIn(path, "comm");
+            if (files.comm < 0)
                 continue;
             files.schedstat = OpenIn(path, "schedstat");
+            if (files.schedstat < 0)
+                files.stat = OpenIn(path, "stat");
+            files.sinceName = kNameEvery;
         }
-        std::string stat, schedstat;
-        ThreadSample sample;
-        if (!ReadOpen(files.stat, stat)) { // ended meanwhile; its id may come again
-            m_open[tid] = files;
+        ThreadSample& sample = samples.emplace_back();
+        sample.threadId = tid;
+        bool read = ReadScheduling(tid, sample);
+        if (read && files.schedstat >= 0) {
+            read = ReadSchedstat(files.schedstat, sample.ranNs, sample.waitedNs);
+            sample.waitCounted = true;
+        } else if (read) { // no schedstat: stat's ticks
+            std::string stat;
+            read = files.stat >= 0 && ReadOpen(files.stat, stat) &&
+                   Parse(tid, stat, std::string(), sample);
+        }
+        if (read && ++files.sinceName >= kNameEvery) {
+            read = ReadName(files.comm, files.name);
+            files.sinceName = 0;
+        }
+        if (!read) { // ended while it was read; its id may come again, for another thread
+            samples.pop_back();
+            Close(files);
             continue;
         }
-        if (files.schedstat >= 0)
-            ReadOpen(files.schedstat, schedstat);
-        reading[tid] = files;
-        if (Parse(tid, stat, schedstat, sample))
-            samples.push_back(std::move(sample));
+        sample.name = files.name;
+        m_reading.push_back(std::move(files));
     }
-    closedir(dir);
-    // What is left are the files of threads that have ended.
-    for (const auto& [id, files] : m_open) {
-        close(files.stat);
-        if (files.schedstat >= 0)
-            close(files.schedstat);
-    }
-    m_open = std::move(reading);
-    std::sort(samples.begin(), samples.end(),
-              [](const auto& a, const auto& b) { return a.threadId < b.threadId; });
-    return samples;
+    for (; kept != m_open.end(); ++kept)
+        Close(*kept);
+    std::swap(m_open, m_reading);
 }
 
 long ThreadSampler::MainThreadId() {

@@ -2,13 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// What Linux counts for each thread of this process, read from /proc/self/task/TID: its name
-// as the system shows it, the CPU time it ran, the time it spent ready to run but waiting for a
-// CPU, and the scheduling the kernel applied to it. It knows nothing of what the threads do:
-// the caller picks the threads and makes the figures into rates.
+// What Linux counts for each thread of this process: its name as the system shows it, the CPU
+// time it ran and the time it spent ready to run but waiting for a CPU (/proc/self/task/TID),
+// and the scheduling the kernel applied to it (asked of the kernel by TID). It knows nothing of
+// what the threads do: the caller picks the threads and makes the figures into rates.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,19 @@ public:
     ThreadSampler(const ThreadSampler&) = delete;
     ThreadSampler& operator=(const ThreadSampler&) = delete;
 
+    // How many calls of Sample() a thread's name is kept before it is read again: a thread may
+    // name itself after it was first seen, and a name seldom changes.
+    static constexpr unsigned kNameEvery = 4;
+
     // One thread at a time: every thread of this process as it is now, by thread id; a thread
     // that ends while it is read is left out. The files of each thread stay open from one call
-    // to the next, so that a sampler that reads again and again walks no path for it.
+    // to the next, so that a sampler that reads again and again walks no path for it; samples
+    // is filled anew, and keeps its room from one call to the next.
+    void Sample(std::vector<ThreadSample>& samples);
     std::vector<ThreadSample> Sample();
+    // One thread at a time: the same of the threads threadIds (ascending) alone, those that
+    // have ended left out; the process's list of threads is not read.
+    void Sample(const std::vector<long>& threadIds, std::vector<ThreadSample>& samples);
     // Any thread: thread threadId of this process; false where it is gone.
     static bool Sample(long threadId, ThreadSample& sample);
     // Any thread: the id of the process's main thread (the process's own).
@@ -47,9 +55,17 @@ public:
     static std::string Describe(const ThreadSample& sample);
 
 private:
+    // A thread's open files: schedstat where the kernel has it, else stat; and its name.
     struct Files {
-        int stat = -1;
+        long threadId = 0;
         int schedstat = -1;
+        int stat = -1; // where there is no schedstat
+        int comm = -1;
+        std::string name;
+        unsigned sinceName = 0; // calls since the name was read
     };
-    std::map<long, Files> m_open; // by thread id
+    static void Close(Files& files);
+    std::vector<Files> m_open;    // by thread id, ascending
+    std::vector<Files> m_reading; // m_open's next value, kept for its room
+    std::vector<long> m_listed;   // the thread ids of a call, kept for its room
 };
