@@ -23,17 +23,35 @@ std::string ShortLevel(const std::string& level) {
 }
 
 CString Number(double value, int decimals) {
-    CString text;
     if (value < 0)
         return "-";
-    text.Format("%.*f", decimals, value);
-    return text;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string_view(text, std::size_t(std::clamp(n, 0, int(sizeof text) - 1)));
 }
 
 // Two significant digits, at most two decimals ("0.07", "3.9", "15", "7012"): enough to see a
 // level act, and a figure that changes less often is a cell the window redraws less often.
 CString Figure(double value) {
     return value < 0 ? CString("-") : Number(value, value < 1 ? 2 : value < 10 ? 1 : 0);
+}
+
+// The value of rank p of values (as trace::Percentile ranks them), -1 for none; values is
+// reordered.
+double Rank(std::vector<double>& values, double p) {
+    if (values.empty())
+        return -1;
+    const auto rank = std::min(std::size_t(p * double(values.size() - 1) + 0.5), values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(rank), values.end());
+    return values[rank];
+}
+
+// The thread threadId's sample among samples (ascending by thread id), or null.
+const ThreadSample* Find(const std::vector<ThreadSample>& samples, long threadId) {
+    const auto at =
+        std::lower_bound(samples.begin(), samples.end(), threadId,
+                         [](const ThreadSample& s, long id) { return s.threadId < id; });
+    return at != samples.end() && at->threadId == threadId ? &*at : nullptr;
 }
 
 bool IsLoad(const trace::ThreadEvents& thread) {
@@ -55,7 +73,10 @@ std::vector<CString> Headers(const CString& text) {
 
 } // namespace
 
-CThreadsWindow::CThreadsWindow(CWnd* owner) : m_window(owner, AfxLoadString(IDS_THREADS_TITLE)) {
+CThreadsWindow::CThreadsWindow(CWnd* owner)
+    : m_window(owner, AfxLoadString(IDS_THREADS_TITLE)),
+      m_refused(AfxLoadString(IDS_THREADS_REFUSED)),
+      m_notCounted(AfxLoadString(IDS_THREADS_NOT_COUNTED)) {
     m_window.SetColumns(AfxLoadString(IDS_THREADS_TABLE),
                         Headers(AfxLoadString(IDS_THREADS_COLUMNS)));
     TableWindow::Chart chart;
@@ -113,42 +134,46 @@ bool CThreadsWindow::Rates(long threadId, double& cpuShare, double& waitedMsPerS
         return false;
     // From the oldest sample of the thread, for one that started within the second.
     const auto& [now, current] = m_samples.back();
-    const auto b = current.find(threadId);
-    if (b == current.end())
+    const ThreadSample* b = Find(current, threadId);
+    if (!b)
         return false;
     for (std::size_t i = 0; i + 1 < m_samples.size(); ++i) {
         const auto& [then, old] = m_samples[i];
-        const auto a = old.find(threadId);
-        if (a == old.end())
+        const ThreadSample* a = Find(old, threadId);
+        if (!a)
             continue;
         if (now <= then)
             return false;
         const double seconds = double(now - then) / 1e9;
-        cpuShare = double(b->second.ranNs - a->second.ranNs) / 1e9 / seconds;
-        counted = b->second.waitCounted;
-        waitedMsPerS = double(b->second.waitedNs - a->second.waitedNs) / 1e6 / seconds;
+        cpuShare = double(b->ranNs - a->ranNs) / 1e9 / seconds;
+        counted = b->waitCounted;
+        waitedMsPerS = double(b->waitedNs - a->waitedNs) / 1e6 / seconds;
         return true;
     }
     return false;
 }
 
 std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Traced* traced,
-                                         bool drawing, std::int64_t now) const {
+                                         bool drawing, std::int64_t now) {
     std::vector<CString> row;
+    row.reserve(11);
     row.emplace_back(sample.name);
     row.emplace_back(std::to_string(sample.threadId));
     row.emplace_back(traced && !traced->level.empty() ? ShortLevel(traced->level) : "-");
-    row.push_back(traced && traced->refused ? AfxLoadString(IDS_THREADS_REFUSED) + " (" +
-                                                  ThreadSampler::Describe(sample) + ")"
-                                            : CString(ThreadSampler::Describe(sample)));
+    row.push_back(traced && traced->refused
+                      ? m_refused + " (" + ThreadSampler::Describe(sample) + ")"
+                      : CString(ThreadSampler::Describe(sample)));
     double cpu = 0, waited = 0;
     bool counted = true;
     const bool rated = Rates(sample.threadId, cpu, waited, counted);
     row.push_back(rated ? Figure(cpu * 100) : CString("-"));
-    row.push_back(!rated    ? CString("-")
-                  : counted ? Figure(waited)
-                            : AfxLoadString(IDS_THREADS_NOT_COUNTED));
-    std::vector<double> lates, waits, holds;
+    row.push_back(!rated ? CString("-") : counted ? Figure(waited) : m_notCounted);
+    std::vector<double>& lates = m_lates;
+    std::vector<double>& waits = m_waits;
+    std::vector<double>& holds = m_holds;
+    lates.clear();
+    waits.clear();
+    holds.clear();
     if (traced)
         for (const trace::Event& e : traced->recent) {
             if (e.start + e.duration < now - kSecondNs)
@@ -161,10 +186,10 @@ std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Trace
                 holds.push_back(double(e.duration) / 1000.0);
         }
     row.push_back(drawing ? Number(double(holds.size()), 0) : CString("-"));
-    row.push_back(Figure(trace::Percentile(lates, 0.5)));
-    row.push_back(Figure(trace::Percentile(lates, 1.0)));
-    row.push_back(drawing ? Figure(trace::Percentile(waits, 0.99)) : CString("-"));
-    row.push_back(drawing ? Figure(trace::Percentile(holds, 0.99)) : CString("-"));
+    row.push_back(Figure(Rank(lates, 0.5)));
+    row.push_back(Figure(Rank(lates, 1.0)));
+    row.push_back(drawing ? Figure(Rank(waits, 0.99)) : CString("-"));
+    row.push_back(drawing ? Figure(Rank(holds, 0.99)) : CString("-"));
     return row;
 }
 
@@ -191,7 +216,7 @@ std::vector<CString> CThreadsWindow::LoadRow(const std::vector<const ThreadSampl
             rated ? Figure(cpu * 100) : CString("-"),
             !rated    ? CString("-")
             : counted ? Figure(waited)
-                      : AfxLoadString(IDS_THREADS_NOT_COUNTED),
+                      : m_notCounted,
             "-",
             "-",
             "-",
@@ -242,18 +267,29 @@ void CThreadsWindow::Refresh() {
         return;
     const std::int64_t now = trace::Now();
     Take(now);
-    std::map<long, ThreadSample> samples;
-    for (ThreadSample& s : m_sampler.Sample())
-        samples[s.threadId] = std::move(s);
-    m_samples.emplace_back(now, std::move(samples));
-    // Rates over the last second: the sample a second back is the oldest kept.
-    while (m_samples.size() > 2 && m_samples[1].first <= now - kSecondNs)
+    // Rates over the last second: the sample a second back is the oldest kept. The room of the
+    // samples let go is taken again.
+    std::vector<ThreadSample> samples;
+    while (m_samples.size() > 1 && m_samples[1].first <= now - kSecondNs) {
+        samples = std::move(m_samples.front().second);
         m_samples.pop_front();
-    const std::map<long, ThreadSample>& current = m_samples.back().second;
+    }
+    // The threads the trace knows, and the main thread before the trace named it: no other
+    // thread gets a row.
+    m_ids.clear();
+    for (const auto& [id, traced] : m_traced)
+        m_ids.push_back(id);
+    const long mainId = ThreadSampler::MainThreadId();
+    if (const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), mainId);
+        at == m_ids.end() || *at != mainId)
+        m_ids.insert(at, mainId);
+    m_sampler.Sample(m_ids, samples);
+    m_samples.emplace_back(now, std::move(samples));
+    const std::vector<ThreadSample>& current = m_samples.back().second;
     // An ended thread is forgotten, so that the window's work stays that of the threads alive
     // however many games were played.
     for (auto it = m_traced.begin(); it != m_traced.end();) {
-        if (current.count(it->first) == 0 && it->second.recent.empty()) {
+        if (!Find(current, it->first) && it->second.recent.empty()) {
             m_reader.Forget(it->first);
             it = m_traced.erase(it);
         } else {
@@ -265,7 +301,8 @@ void CThreadsWindow::Refresh() {
     // came, the music thread, the main thread, then the busy ones.
     std::vector<std::pair<int, long>> drawing, others;
     std::vector<const ThreadSample*> load;
-    for (const auto& [id, sample] : current) {
+    for (const ThreadSample& sample : current) {
+        const long id = sample.threadId;
         const auto traced = m_traced.find(id);
         if (traced == m_traced.end() || !traced->second.named) {
             if (id == ThreadSampler::MainThreadId()) // before the trace named it
@@ -289,31 +326,35 @@ void CThreadsWindow::Refresh() {
     std::vector<std::vector<CString>> rows;
     std::vector<long> drawingIds;
     for (const auto& [sort, id] : drawing) {
-        rows.push_back(Row(current.at(id), &m_traced[id], true, now));
+        rows.push_back(Row(*Find(current, id), &m_traced[id], true, now));
         drawingIds.push_back(id);
     }
     for (const auto& [sort, id] : others) {
         const auto traced = m_traced.find(id);
-        rows.push_back(
-            Row(current.at(id), traced == m_traced.end() ? nullptr : &traced->second, false, now));
+        rows.push_back(Row(*Find(current, id), traced == m_traced.end() ? nullptr : &traced->second,
+                           false, now));
     }
     if (!load.empty())
         rows.push_back(LoadRow(load));
     m_window.SetRows(rows);
 
     const int cpus = ThreadSampler::ProcessCpus();
-    CString note;
-    if (cpus == 1)
-        note = AfxLoadString(IDS_THREADS_ONE_CPU);
-    else
-        note.Format(AfxLoadString(IDS_THREADS_CPUS).c_str(), cpus);
-    if (!load.empty()) {
-        CString busy;
-        busy.Format(AfxLoadString(IDS_THREADS_BUSY).c_str(), int(load.size()));
-        note += busy.str();
+    if (cpus != m_noteCpus || int(load.size()) != m_noteBusy) {
+        m_noteCpus = cpus;
+        m_noteBusy = int(load.size());
+        CString note;
+        if (cpus == 1)
+            note = AfxLoadString(IDS_THREADS_ONE_CPU);
+        else
+            note.Format(AfxLoadString(IDS_THREADS_CPUS).c_str(), cpus);
+        if (!load.empty()) {
+            CString busy;
+            busy.Format(AfxLoadString(IDS_THREADS_BUSY).c_str(), int(load.size()));
+            note += busy.str();
+        }
+        if (int(load.size()) < cpus)
+            note += AfxLoadString(IDS_THREADS_NOT_ALL_BUSY).str();
+        m_window.SetNote(note);
     }
-    if (int(load.size()) < cpus)
-        note += AfxLoadString(IDS_THREADS_NOT_ALL_BUSY).str();
-    m_window.SetNote(note);
     Chart(drawingIds, now);
 }

@@ -53,17 +53,26 @@ private:
 
     void Take(std::int64_t now);
     std::vector<CString> Row(const ThreadSample& sample, const Traced* traced, bool drawing,
-                             std::int64_t now) const;
+                             std::int64_t now);
     std::vector<CString> LoadRow(const std::vector<const ThreadSample*>& load) const;
     // The figures over the last second: ran and waited per second of thread sample's.
     bool Rates(long threadId, double& cpuShare, double& waitedMsPerS, bool& counted) const;
     void Chart(const std::vector<long>& drawing, std::int64_t now);
 
     TableWindow m_window;
+    const CString m_refused;
+    const CString m_notCounted;
     ThreadSampler m_sampler;
     trace::Reader m_reader;
     std::map<long, Traced> m_traced;
-    // The samples of the last moments, oldest first, each with its time.
-    std::deque<std::pair<std::int64_t, std::map<long, ThreadSample>>> m_samples;
+    // The samples of the last moments, oldest first, each with its time; each ascending by
+    // thread id.
+    std::deque<std::pair<std::int64_t, std::vector<ThreadSample>>> m_samples;
     std::map<long, ChartLine> m_chart;
+    std::vector<long> m_ids; // the threads sampled, kept for its room
+    // Row's figures of a thread, kept for their room.
+    std::vector<double> m_lates, m_waits, m_holds;
+    // What the line under the table was made for.
+    int m_noteCpus = -1;
+    int m_noteBusy = -1;
 };

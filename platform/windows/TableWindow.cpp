@@ -5,12 +5,16 @@
 
 #include "platform/windows/CWnd.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,12 +22,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
 
 QString ToQt(const CString& s) {
     return QString::fromStdString(s.str());
+}
+
+// A figure, or "-" for none.
+bool IsFigure(const CString& text) {
+    if (text == "-")
+        return true;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.IsEmpty() && end != text.c_str() && *end == '\0';
 }
 
 // Colours that stay apart on white, for up to a dozen lines; after that they come round again.
@@ -172,20 +186,109 @@ private:
     QString m_backgroundKey;
 };
 
+// A cell's text and nothing more: a table of figures has no icons, checks or decorations, and
+// the style's whole item (its panel, its layout of the text) costs as much again as the rest of
+// the window. The text of a figure comes again and again: its layout is kept.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                    : QPalette::Inactive;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        // The style's margin beside a cell's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+        p->setPen(
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        if (p->font() != option.font)
+            p->setFont(option.font);
+        const QStaticText& laid = Laid(text, option.font);
+        const QSizeF size = laid.size();
+        if (size.width() > room.width()) { // wider than its column: cut short, as the style does
+            p->drawText(room, int(align),
+                        option.fontMetrics.elidedText(text, Qt::ElideRight, room.width()));
+        } else {
+            const qreal x = align & Qt::AlignRight ? room.right() + 1 - size.width() : room.left();
+            p->drawStaticText(QPointF(x, room.top() + (room.height() - size.height()) / 2), laid);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.state |= QStyle::State_KeyboardFocusChange;
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, widget);
+        }
+    }
+
+private:
+    const QStaticText& Laid(const QString& text, const QFont& font) const {
+        static constexpr qsizetype kKept = 2048;
+        if (font != m_font || m_laid.size() > kKept) {
+            m_laid.clear();
+            m_font = font;
+        }
+        auto at = m_laid.find(text);
+        if (at == m_laid.end()) {
+            QStaticText laid(text);
+            laid.setTextFormat(Qt::PlainText);
+            laid.prepare(QTransform(), font);
+            at = m_laid.insert(text, laid);
+        }
+        return *at;
+    }
+
+    mutable QFont m_font;
+    mutable QHash<QString, QStaticText> m_laid;
+};
+
+// The table, as tall and wide as its rows from one fit to the next: a view that fits its
+// contents asks its window's layout anew at every changed cell.
+class FiguresTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+    // The size of all of the rows as they are now, until the next fit.
+    void Fit() {
+        setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        m_hint = QTableWidget::sizeHint();
+        setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_hint.isValid() ? m_hint : QTableWidget::sizeHint(); }
+
+private:
+    QSize m_hint;
+};
+
 } // namespace
 
 class TableWindow::Impl {
 public:
     QPointer<QWidget> window;
-    QTableWidget* table = nullptr;
+    FiguresTable* table = nullptr;
     QLabel* note = nullptr;
     ChartWidget* chart = nullptr;
     QPointer<QWidget> owner;
+    std::vector<std::vector<CString>> shown; // the table's cells as they were last set
 
     // Wide and tall enough for the whole table, where the screen has room: a window of its own
     // gets no more than part of the screen from its layout.
     void Fit() {
         table->resizeColumnsToContents();
+        table->Fit();
         const QMargins margins = window->layout()->contentsMargins();
         const int frame = table->frameWidth() * 2;
         const QSize wanted(table->horizontalHeader()->length() + frame + margins.left() +
@@ -220,12 +323,12 @@ TableWindow::TableWindow(CWnd* owner, const CString& title) : m_impl(std::make_u
     window->setWindowTitle(ToQt(title));
     window->setAccessibleName(ToQt(title));
     auto* layout = new QVBoxLayout(window);
-    m_impl->table = new QTableWidget(window);
+    m_impl->table = new FiguresTable(window);
     m_impl->table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_impl->table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_impl->table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_impl->table->verticalHeader()->hide();
-    m_impl->table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_impl->table->setItemDelegate(new CellDelegate(m_impl->table));
     m_impl->table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_impl->table);
     m_impl->note = new QLabel(window);
@@ -259,25 +362,35 @@ void TableWindow::SetRows(const std::vector<std::vector<CString>>& rows) {
     if (!Exists())
         return;
     QTableWidget* table = m_impl->table;
+    std::vector<std::vector<CString>>& shown = m_impl->shown;
     const bool resized = table->rowCount() != int(rows.size());
     if (resized)
         table->setRowCount(int(rows.size()));
+    shown.resize(rows.size());
     for (int r = 0; r < int(rows.size()); ++r) {
-        for (int c = 0; c < table->columnCount() && c < int(rows[std::size_t(r)].size()); ++c) {
-            const QString text = ToQt(rows[std::size_t(r)][std::size_t(c)]);
+        const std::vector<CString>& row = rows[std::size_t(r)];
+        std::vector<CString>& was = shown[std::size_t(r)];
+        const int columns = std::min(table->columnCount(), int(row.size()));
+        was.resize(std::size_t(columns));
+        for (int c = 0; c < columns; ++c) {
             QTableWidgetItem* item = table->item(r, c);
-            if (item && item->text() == text)
+            CString& cell = was[std::size_t(c)];
+            const CString& text = row[std::size_t(c)];
+            // Only the cells whose text changed: the view then redraws them and nothing else.
+            if (item && cell == text)
                 continue;
-            if (!item) {
-                item = new QTableWidgetItem;
-                table->setItem(r, c, item);
-            }
-            item->setText(text);
             // Figures line up on their right edge, words on their left.
-            bool figure = false;
-            text.toDouble(&figure);
-            item->setTextAlignment(figure || text == "-" ? Qt::AlignRight | Qt::AlignVCenter
-                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+            const bool right = IsFigure(text);
+            if (!item || right != IsFigure(cell)) {
+                if (!item) {
+                    item = new QTableWidgetItem;
+                    table->setItem(r, c, item);
+                }
+                item->setTextAlignment(right ? Qt::AlignRight | Qt::AlignVCenter
+                                             : Qt::AlignLeft | Qt::AlignVCenter);
+            }
+            cell = text;
+            item->setText(ToQt(text));
         }
     }
     // Columns fit their widest figure once rows come or go, not at every figure: a column
@@ -319,6 +432,8 @@ void TableWindow::Show() {
     if (!Exists())
         return;
     QWidget* window = m_impl->window;
+    m_impl->table->resizeColumnsToContents();
+    m_impl->table->Fit();
     window->adjustSize();
     m_impl->Fit();
     // Beside the owner's window, where the screen has room; else where the system puts it.
