@@ -177,4 +177,51 @@ TEST(ThreadSampler, ReadsAThreadsNameSchedulingAndTimes) {
     EXPECT_GE(ThreadSampler::MachineCpus(), ThreadSampler::ProcessCpus());
 }
 
+// The sampler's own calls, from the files it keeps open: the threads asked for alone, a
+// scheduling change at once, a new name within kNameEvery calls (a thread may name itself after
+// it was first seen), and a thread that ended left out.
+TEST(ThreadSampler, FollowsTheThreadsAskedForThroughItsKeptFiles) {
+    std::atomic<long> tid{0};
+    std::atomic<int> stage{0};
+    std::thread worker([&] {
+        pthread_setname_np(pthread_self(), "before");
+        setpriority(PRIO_PROCESS, 0, 3);
+        tid = long(gettid());
+        while (stage.load() < 1)
+            std::this_thread::yield();
+        pthread_setname_np(pthread_self(), "after");
+        sched_param param{};
+        sched_setscheduler(0, SCHED_IDLE, &param);
+        stage = 2;
+        while (stage.load() < 3)
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return tid.load() != 0; }));
+    constexpr long kNoThread = 0x7ffffff0; // above any thread id the system gives
+    const std::vector<long> asked{long(getpid()), tid.load(), kNoThread};
+    ThreadSampler sampler;
+    std::vector<ThreadSample> samples;
+    sampler.Sample(asked, samples);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].threadId, getpid());
+    EXPECT_EQ(samples[1].name, "before");
+    EXPECT_EQ(samples[1].nice, 3);
+    EXPECT_EQ(samples[1].policy, ThreadSample::Policy::Other);
+    EXPECT_TRUE(samples[1].waitCounted);
+    stage = 1;
+    ASSERT_TRUE(WaitUntil([&] { return stage.load() == 2; }));
+    sampler.Sample(asked, samples);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[1].policy, ThreadSample::Policy::Idle);
+    for (unsigned call = 1; call < ThreadSampler::kNameEvery && samples[1].name != "after"; ++call)
+        sampler.Sample(asked, samples);
+    EXPECT_EQ(samples[1].name, "after");
+    stage = 3;
+    worker.join();
+    EXPECT_TRUE(WaitUntil([&] {
+        sampler.Sample(asked, samples);
+        return samples.size() == 1;
+    }));
+}
+
 } // namespace
