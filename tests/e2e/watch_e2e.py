@@ -73,7 +73,9 @@ def set_globe_level(app, index_steps):
 
 
 def watch_a_game(s, binary, shot):
-    app = s.start(binary, "--watch", "--cpus", "0", "--load", "2")
+    # One CPU of those this process may run on: a container's or a CI runner's need not hold CPU 0.
+    cpu = str(min(os.sched_getaffinity(0)))
+    app = s.start(binary, "--watch", "--cpus", cpu, "--load", "2")
     pid = app.process.pid
     try:
         frame = app.window()
