@@ -10,6 +10,7 @@
     window_bench.py stop  --binary B [--seconds S] [--rounds R] [--against B2]
     window_bench.py keys  --binary B --toolkit T [--rounds R] [--keys K] [--against B2]
     window_bench.py sound --binary B [--rounds R] [--cycles C] [--against B2]
+    window_bench.py first-note --binary B [--rounds R] [--against B2]...
 
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
 at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, and (case "watching", not by default) standing
@@ -63,6 +64,14 @@ CPU with the synthesizer and with SKELVOR_MIDI_DEVICE=none, in an idle window an
 game. Each round times them all at once, in the same stretch of time, so that the ratios hold
 whatever the machine's load does. --against times another build's idle window with the
 synthesizer (and its sound server) in the same rounds.
+
+first-note: how soon the music starts: the program started anew in each round, on a private
+PulseAudio server with a null sink of its build's own, whose monitor is recorded at 20 ms (the
+recording's clock then follows the bench's to within a few milliseconds); prints the time from
+the program's start until its first note is heard, and from its window mapped (as xdotool finds
+it, a tenth of a second at worst late) to the note. The sink runs at the recorder's 20 ms, so the
+figure is the program's own latency with a sink of 20 ms. Each --against build is started in
+the same rounds, in turns.
 """
 
 import argparse
@@ -199,10 +208,12 @@ class Game:
         self._start()
 
     def _start(self):
+        self.launched = time.monotonic()
         self.process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         self.pid = self.process.pid
         self.window = self._wait_for_window()
+        self.mapped = time.monotonic()
 
     def _end(self):
         if self.process.poll() is None:
@@ -1088,6 +1099,104 @@ def sound(args):
             server.close()
 
 
+class MonitorRecording:
+    """The sink's monitor of a SoundServer recorded at 20 ms, 16-bit mono at RATE, with the
+    sample that the bench's clock gives."""
+
+    RATE = 8000
+    LOUD = 1000  # out of 32767: a note, not the noise floor
+
+    def __init__(self, server):
+        self.path = os.path.join(server.dir, "monitor.raw")
+        self.file = open(self.path, "wb")
+        self.process = subprocess.Popen(
+            ["parec", "--server", server.address, "-d", "bench.monitor", "--format=s16le",
+             "--rate=%d" % self.RATE, "--channels=1", "--raw", "--latency-msec=20"],
+            stdout=self.file, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while os.path.getsize(self.path) < self.RATE:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the recorder delivers nothing")
+            time.sleep(0.05)
+        self.offset = 0.0
+
+    def calibrate(self):
+        """The recorder delivers in pieces: the freshest of many looks at the file's length
+        gives the sample that the clock's time 0 would be."""
+        best = None
+        for _ in range(60):
+            now = time.monotonic()
+            offset = os.path.getsize(self.path) // 2 - now * self.RATE
+            best = offset if best is None else max(best, offset)
+            time.sleep(0.005)
+        self.offset = best
+
+    def first_loud(self, since, within):
+        """Seconds from the bench's time since to the first loud sample, looked for until the
+        recording holds `within` seconds after it; None if none came."""
+        start = int(self.offset + since * self.RATE)
+        deadline = time.monotonic() + within + 30
+        while os.path.getsize(self.path) // 2 < start + within * self.RATE:
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.05)
+        with open(self.path, "rb") as f:
+            f.seek(2 * start)
+            samples = array.array("h", f.read(int(2 * within * self.RATE)))
+        for i, value in enumerate(samples):
+            if abs(value) > self.LOUD:
+                return i / self.RATE
+        return None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.file.close()
+
+
+def first_note(args):
+    need("Xvfb", "xdotool", "pulseaudio", "pactl", "parec")
+    builds = [args.binary] + (args.against or [])
+    servers = {}
+    recordings = {}
+    got = {binary: {"start": [], "mapped": []} for binary in builds}
+    try:
+        for binary in builds:
+            servers[binary] = SoundServer()
+            recordings[binary] = MonitorRecording(servers[binary])
+        for r in range(args.rounds):
+            # In turns, each build first in a round of its own.
+            order = builds[r % len(builds):] + builds[:r % len(builds)]
+            line = []
+            for binary in order:
+                recording = recordings[binary]
+                recording.calibrate()
+                game = Game(binary, env={"PULSE_SERVER": servers[binary].address,
+                                         "SKELVOR_MIDI_DEVICE": None})
+                try:
+                    heard = recording.first_loud(game.launched, 3.0)
+                finally:
+                    game.close()
+                if heard is None:
+                    sys.exit("%s: no note heard within 3 s of its start" % binary)
+                got[binary]["start"].append(1000 * heard)
+                got[binary]["mapped"].append(1000 * (game.launched + heard - game.mapped))
+                line.append("%s %.0f ms (%.0f after the window)" % (
+                    binary, 1000 * heard, got[binary]["mapped"][-1]))
+            print("round %d: first note heard after the start: %s" % (r + 1, "; ".join(line)),
+                  flush=True)
+        print("median of %d rounds, spread:" % args.rounds)
+        for binary in builds:
+            print("  %s: first note %s ms after the program's start, %s ms after its window "
+                  "was found mapped" % (binary, spread(got[binary]["start"]),
+                                        spread(got[binary]["mapped"])))
+    finally:
+        for recording in recordings.values():
+            recording.close()
+        for server in servers.values():
+            server.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     sub = parser.add_subparsers(dest="what", required=True)
@@ -1106,6 +1215,11 @@ def main():
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--cycles", type=int, default=2)
     p.add_argument("--against", help="another build of the program, timed in the same rounds")
+    p = sub.add_parser("first-note")
+    p.add_argument("--binary", required=True)
+    p.add_argument("--rounds", type=int, default=5)
+    p.add_argument("--against", action="append",
+                   help="another build of the program, started in the same rounds (repeatable)")
     p = sub.add_parser("keys")
     p.add_argument("--binary", required=True)
     p.add_argument("--toolkit", required=True, help="bench/toolkit_floor, shown with --dot")
@@ -1134,7 +1248,8 @@ def main():
                            stdout=subprocess.PIPE, text=True)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
     try:
-        {"cpu": cpu, "holds": holds, "keys": keys, "sound": sound, "stop": stop}[args.what](args)
+        {"cpu": cpu, "holds": holds, "keys": keys, "sound": sound, "stop": stop,
+         "first-note": first_note}[args.what](args)
     finally:
         bus.terminate()
         bus.wait()

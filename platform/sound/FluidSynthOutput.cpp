@@ -31,15 +31,17 @@ constexpr const char* kSoundFontPackage = "timgm6mb-soundfont";
 // Half of the usual rate: a phrase of single notes around middle C loses nothing a listener
 // hears, and the synthesizer does half the work.
 constexpr int kSampleRate = 22050;
-// Through the sound server: the buffer the server keeps, and how much of it the program renders
-// at a time when the server asks. The server runs its sink at about half of what the buffer
-// leaves beyond two requests (bench/README.md, "Sound").
-constexpr int kServerBufferFrames = 8192;
-constexpr int kRequestFrames = 2048;
+// Through the sound server: the latency asked for in all (163 ms: a message sounds that long
+// after it was sent), and how much the program renders at a time when the server asks. The
+// server runs its sink at half of what the buffer leaves beyond two requests (768 frames) and
+// keeps the rest for the stream; it wakes about 80 times a second, each time the sink has played
+// its latency or the stream asks (bench/README.md, "Sound").
+constexpr int kServerBufferFrames = 3584;
+constexpr int kRequestFrames = 1024;
 // Through ALSA's device, without a server: FluidSynth's driver renders a period at a time, and
-// the device holds kPeriods of them.
-constexpr int kPeriodFrames = 4096;
-constexpr int kPeriods = 2;
+// the device holds kPeriods of them (139 ms).
+constexpr int kPeriodFrames = 1024;
+constexpr int kPeriods = 3;
 // An output that takes samples faster than they play (ALSA's null device) is held to the clock:
 // the driver's thread waits while it has rendered more than this ahead of it.
 constexpr int kMostAheadFrames = kPeriods * kPeriodFrames;

@@ -83,6 +83,8 @@ bool PulseStream::Open(int rate, int bufferFrames, int requestFrames, Render ren
         Close();
         return false;
     }
+    // What the server asked for while Open waited is rendered by the stream's thread, as it starts.
+    m_running = true;
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -93,6 +95,9 @@ bool PulseStream::Open(int rate, int bufferFrames, int requestFrames, Render ren
 }
 
 void PulseStream::Run() {
+    const std::size_t asked = pa_stream_writable_size(m_stream);
+    if (asked != std::size_t(-1))
+        Requested(m_stream, asked, this);
     while (!m_stop.load()) {
         if (pa_mainloop_iterate(m_loop, 1, nullptr) < 0 ||
             !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) ||
@@ -106,7 +111,8 @@ void PulseStream::Run() {
 void PulseStream::Requested(pa_stream* stream, std::size_t bytes, void* data) {
     PulseStream& self = *static_cast<PulseStream*>(data);
     const std::size_t frames = bytes / kFrameBytes;
-    if (frames == 0)
+    // Asked while Open waits for the stream on its own thread: that is left to the stream's.
+    if (!self.m_running || frames == 0)
         return;
     self.m_left.resize(frames);
     self.m_right.resize(frames);
@@ -126,6 +132,7 @@ void PulseStream::Close() {
         pa_mainloop_wakeup(m_loop);
     if (m_thread.joinable())
         m_thread.join();
+    m_running = false;
     if (m_stream) {
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);

@@ -40,7 +40,8 @@ public:
 
 private:
     void Run(); // the stream's thread
-    // The stream's thread: the server asks for bytes.
+    // The stream's thread: the server asks for bytes (also called on Open's thread while it
+    // waits for the stream, which leaves them to the stream's thread).
     static void Requested(pa_stream* stream, std::size_t bytes, void* self);
     // Open's thread: until the context (stream null) or the stream is ready, a second at most.
     bool Ready(pa_stream* stream);
@@ -50,6 +51,9 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::vector<float> m_left, m_right, m_samples; // the stream's thread
+    // Set by Open before the stream's thread starts, cleared by Close after it ended: whether the
+    // server's requests are the stream thread's to render (rather than Open's thread's, waiting).
+    bool m_running = false;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ended{false};

@@ -150,8 +150,11 @@ record_and_check() { # LABEL RAW RATE RECORD...
     # Two cycles of 3.1 s after the first note, and time for the output to start and its latency:
     # 10 s on record (the recording's own time, however slowly the machine runs).
     wait_until 90 holds "$raw" $((from + 10 * rate * 2))
-    local ended=
+    local ended= named
     if kill -0 "$program_pid" 2>/dev/null; then
+        # The process keeps its own name (what ps, top and pkill go by), whichever of its threads
+        # plays the music.
+        named=$(cat "/proc/$program_pid/comm" 2>/dev/null)
         kill "$program_pid"; wait "$program_pid" 2>/dev/null
     else
         wait "$program_pid"
@@ -167,6 +170,12 @@ record_and_check() { # LABEL RAW RATE RECORD...
     fi
     if grep -q -E 'MIDI output device' "$work/err"; then
         echo "$label: no music:"; cat "$work/err"; return 2
+    fi
+    local own
+    own=$(basename "$program")
+    if [ "$named" != "${own:0:15}" ]; then
+        echo "$label: the process is named \"$named\" in the process table, not \"${own:0:15}\""
+        return 2
     fi
     "$python" "$here/music_recording.py" "$raw" "$rate"
 }
