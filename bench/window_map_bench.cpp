@@ -7,8 +7,10 @@
 // e.g. Xvfb); the built-in synthesizer needs a sound server as well. With --bare it times in the
 // same turns a bare QMainWindow with the program's menu bar (toolkit_floor --main-window, built
 // alike), the least a main window of this toolkit takes to map, and the program's start against it.
+// With --against it times another build of the program (with its music's output) in the same
+// turns as well, so that builds are compared on the same load.
 //
-//   window_map_bench [--bare TOOLKIT_FLOOR] PROGRAM [RUNS]   (10 runs of each)
+//   window_map_bench [--bare TOOLKIT_FLOOR] [--against OTHER] PROGRAM [RUNS]   (10 runs of each)
 
 #include "bench/support/Percentile.h"
 
@@ -74,13 +76,15 @@ double TimeToMap(Display* display, const char* program, const std::vector<std::s
 
 int main(int argc, char** argv) {
     const char* bare = nullptr;
-    if (argc > 2 && !std::strcmp(argv[1], "--bare")) {
-        bare = argv[2];
+    const char* other = nullptr;
+    while (argc > 2 && (!std::strcmp(argv[1], "--bare") || !std::strcmp(argv[1], "--against"))) {
+        (!std::strcmp(argv[1], "--bare") ? bare : other) = argv[2];
         argc -= 2;
         argv += 2;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_map_bench [--bare TOOLKIT_FLOOR] PROGRAM [RUNS]\n");
+        std::fprintf(stderr, "usage: window_map_bench [--bare TOOLKIT_FLOOR] [--against OTHER] "
+                             "PROGRAM [RUNS]\n");
         return 2;
     }
     const char* program = argv[1];
@@ -117,12 +121,17 @@ int main(int argc, char** argv) {
     TimeToMap(display, program, base);
     if (bare)
         TimeToMap(display, bare, base, "--main-window");
-    std::vector<double> withMusic, without, added, bareWindow, overBare;
+    if (other) {
+        TimeToMap(display, other, silent);
+        TimeToMap(display, other, base);
+    }
+    std::vector<double> withMusic, without, added, bareWindow, overBare, otherWindow, otherOverBare;
     for (int k = 0; k < runs; ++k) {
         const double a = TimeToMap(display, program, silent);
         const double b = TimeToMap(display, program, base);
         const double c = bare ? TimeToMap(display, bare, base, "--main-window") : 1;
-        if (a < 0 || b < 0 || c < 0) {
+        const double d = other ? TimeToMap(display, other, base) : 1;
+        if (a < 0 || b < 0 || c < 0 || d < 0) {
             std::fprintf(stderr, "window_map_bench: no window mapped\n");
             return 1;
         }
@@ -133,6 +142,8 @@ int main(int argc, char** argv) {
             bareWindow.push_back(c);
             overBare.push_back(b / c);
         }
+        otherWindow.push_back(d);
+        otherOverBare.push_back(d / c);
     }
     std::printf("start to window mapped, median of %d: without music %.1f ms, with the music's "
                 "output %.1f ms; added %.1f ms (median of the pairs), ratio %.2f\n",
@@ -144,6 +155,13 @@ int main(int argc, char** argv) {
                     Median(bareWindow), Median(overBare),
                     *std::min_element(overBare.begin(), overBare.end()),
                     *std::max_element(overBare.begin(), overBare.end()));
+    if (other)
+        std::printf("the other build with its music's output, in the same turns: %.1f ms%s",
+                    Median(otherWindow), bare ? "" : "\n");
+    if (other && bare)
+        std::printf("; it / the bare QMainWindow %.2f (%.2f-%.2f)\n", Median(otherOverBare),
+                    *std::min_element(otherOverBare.begin(), otherOverBare.end()),
+                    *std::max_element(otherOverBare.begin(), otherOverBare.end()));
     XCloseDisplay(display);
     return 0;
 }

@@ -11,8 +11,6 @@
 
 #include <QApplication>
 
-#include <canberra.h>
-
 #include <system_error>
 
 BellPlayer& BellPlayer::Instance() {
@@ -64,13 +62,13 @@ void BellPlayer::RingWindowSystemBell() {
 }
 
 void BellPlayer::Loop() {
-    QuietSoundLibraries();
-    // The context belongs to this thread alone; it lives as long as the thread, so that a bell
-    // still sounding is not cut off.
+    // The library is opened by the first bell, on this thread. The context belongs to this
+    // thread alone; it lives as long as the thread, so that a bell still sounding is not cut off.
+    const SoundLibraries::Canberra* canberra = SoundLibraries::LoadCanberra();
     ca_context* context = nullptr;
-    if (ca_context_create(&context) == CA_SUCCESS)
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, GetProgramInfo().name.c_str(),
-                                nullptr);
+    if (canberra && canberra->ca_context_create(&context) == CA_SUCCESS)
+        canberra->ca_context_change_props(context, CA_PROP_APPLICATION_NAME,
+                                          GetProgramInfo().name.c_str(), nullptr);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_pending || m_stop; });
@@ -78,9 +76,10 @@ void BellPlayer::Loop() {
             break;
         m_pending = false;
         lock.unlock();
-        const bool played = context && ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
-                                                       CA_PROP_EVENT_DESCRIPTION, "Collision",
-                                                       nullptr) == CA_SUCCESS;
+        const bool played =
+            context && canberra->ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
+                                                 CA_PROP_EVENT_DESCRIPTION, "Collision",
+                                                 nullptr) == CA_SUCCESS;
         if (!played)
             RingWindowSystemBell();
         m_played.fetch_add(1);
@@ -88,5 +87,5 @@ void BellPlayer::Loop() {
     }
     lock.unlock();
     if (context)
-        ca_context_destroy(context);
+        canberra->ca_context_destroy(context);
 }

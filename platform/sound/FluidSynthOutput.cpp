@@ -9,8 +9,6 @@
 #include "platform/sound/PulseStream.h"
 #include "platform/sound/SoundLibraries.h"
 
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,6 +50,11 @@ constexpr auto kConnectEvery = std::chrono::seconds(1);
 
 using Clock = std::chrono::steady_clock;
 
+// Any thread, once FluidSynth is open (the settings or a synthesizer made): its functions.
+const SoundLibraries::FluidSynth& Fluid() {
+    return *SoundLibraries::LoadFluidSynth();
+}
+
 // The loader, no lock: why path is no whole SoundFont file (RIFF form "sfbk" of the length its
 // header gives), or empty when it looks like one.
 std::string SoundFontHeaderFault(const std::string& path) {
@@ -83,25 +86,25 @@ void Apply(fluid_synth_t* synth, DWORD message) {
     const int data2 = int((message >> 16) & 0x7F);
     switch (message & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth, channel, data1);
+        Fluid().fluid_synth_noteoff(synth, channel, data1);
         break;
     case 0x90:
-        fluid_synth_noteon(synth, channel, data1, data2);
+        Fluid().fluid_synth_noteon(synth, channel, data1, data2);
         break; // velocity 0 releases
     case 0xA0:
-        fluid_synth_key_pressure(synth, channel, data1, data2);
+        Fluid().fluid_synth_key_pressure(synth, channel, data1, data2);
         break;
     case 0xB0:
-        fluid_synth_cc(synth, channel, data1, data2);
+        Fluid().fluid_synth_cc(synth, channel, data1, data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth, channel, data1);
+        Fluid().fluid_synth_program_change(synth, channel, data1);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, data1);
+        Fluid().fluid_synth_channel_pressure(synth, channel, data1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+        Fluid().fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
         break;
     default:
         break; // system messages mean nothing to the synthesizer
@@ -116,7 +119,8 @@ struct FluidSynthOutput::Engine {
         DWORD message = 0;
     };
 
-    // Made by Open; FluidSynth guards it itself.
+    // Made once by Settings; FluidSynth guards it itself.
+    std::once_flag settingsMade;
     fluid_settings_t* settings = nullptr;
     // Open's, then the sending thread's (which connects again), then Close's: the stream to the
     // sound server, or else FluidSynth's driver for ALSA's device.
@@ -164,19 +168,22 @@ struct FluidSynthOutput::Engine {
         // The output renders on its own thread: it goes first.
         server.Close();
         if (driver)
-            delete_fluid_audio_driver(driver);
+            Fluid().delete_fluid_audio_driver(driver);
         if (loader.joinable())
             loader.join();
         if (synth)
-            delete_fluid_synth(synth);
+            Fluid().delete_fluid_synth(synth);
         if (settings)
-            delete_fluid_settings(settings);
+            Fluid().delete_fluid_settings(settings);
     }
 
     // The loader: makes the synthesizer from soundFont, loads it and lets the rendering thread
     // play what was sent meanwhile. With soon, it starts once the program's start-up is over or
     // a message is due, whichever comes first.
     void Load(bool soon, const std::string& soundFont);
+    // Any thread: the synthesizer's settings, made by the first that needs them (the loader, or a
+    // connection to ALSA's device), FluidSynth opened first; null without FluidSynth.
+    fluid_settings_t* Settings();
     void StartLoading(); // any thread
     // Open's thread, or the sending thread with no output: the sound server's stream, else
     // ALSA's device; false if neither connects.
@@ -206,8 +213,10 @@ void FluidSynthOutput::Engine::StartLoading() {
 }
 
 void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
-    // Not on the start-up path: the loading waits until the main thread's event loop turns (the
-    // window is up) or the first message is due, whichever comes first.
+    // Not on the start-up path: the loading, FluidSynth's library first, waits until the main
+    // thread's event loop turns (the window is up) or the first message is due, whichever comes
+    // first. (Opened beside the making of the window, the library would hold up the threads that
+    // the window's making starts: a thread's start waits while a library is being opened.)
     {
         std::unique_lock lock(mutex);
         if (soon)
@@ -215,14 +224,15 @@ void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
         if (closing)
             return;
     }
-    fluid_synth_t* made = new_fluid_synth(settings);
+    fluid_settings_t* const madeSettings = Settings();
+    fluid_synth_t* made = madeSettings ? Fluid().new_fluid_synth(madeSettings) : nullptr;
     if (made) {
         // A file that is there but does not load would leave the music silent without a word.
         // One that is no SoundFont at all is not handed to FluidSynth, whose fallback loader
         // would fill stderr with its own complaints.
         std::string why = SoundFontHeaderFault(soundFont);
         TakeSynthesizerError(); // what an earlier load on this thread left
-        if (why.empty() && fluid_synth_sfload(made, soundFont.c_str(), 1) == FLUID_FAILED) {
+        if (why.empty() && Fluid().fluid_synth_sfload(made, soundFont.c_str(), 1) == FLUID_FAILED) {
             why = TakeSynthesizerError();
             if (why.empty())
                 why = "FluidSynth refused it";
@@ -231,7 +241,7 @@ void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
             std::fprintf(stderr,
                          "%s: the SoundFont %s does not load (%s): the music stays silent\n",
                          GetProgramInfo().command.c_str(), soundFont.c_str(), why.c_str());
-            delete_fluid_synth(made);
+            Fluid().delete_fluid_synth(made);
             made = nullptr;
         }
     }
@@ -244,6 +254,32 @@ void FluidSynthOutput::Engine::Load(bool soon, const std::string& soundFont) {
             sent.clear();
     }
     changed.notify_all();
+}
+
+fluid_settings_t* FluidSynthOutput::Engine::Settings() {
+    std::call_once(settingsMade, [this] {
+        if (!SoundLibraries::LoadFluidSynth())
+            return;
+        settings = Fluid().new_fluid_settings();
+        if (!settings)
+            return;
+        Fluid().fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
+        Fluid().fluid_settings_setint(settings, "synth.polyphony", kPolyphony);
+        // Reverb and chorus: a tail nobody hears under a plain phrase.
+        Fluid().fluid_settings_setint(settings, "synth.reverb.active", 0);
+        Fluid().fluid_settings_setint(settings, "synth.chorus.active", 0);
+        // Loads the samples of the instruments in use only: a third less memory, nothing slower.
+        Fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+        // The samples stay pageable: a phrase of three notes needs no pinned memory.
+        Fluid().fluid_settings_setint(settings, "synth.lock-memory", 0);
+        Fluid().fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+        Fluid().fluid_settings_setint(settings, "audio.periods", kPeriods);
+        // The driver's thread at the normal priority, as a user's is (FluidSynth asks for a
+        // real-time one, which only a privileged process gets): with a period this long it needs
+        // no more.
+        Fluid().fluid_settings_setint(settings, "audio.realtime-prio", 0);
+    });
+    return settings;
 }
 
 bool FluidSynthOutput::Engine::Connect() {
@@ -263,8 +299,11 @@ bool FluidSynthOutput::Engine::Connect() {
                     }))
         return true;
     lead = kPeriods * kPeriodFrames;
-    fluid_settings_setstr(settings, "audio.driver", "alsa");
-    driver = new_fluid_audio_driver2(settings, &Engine::Period, this);
+    fluid_settings_t* const alsa = Settings();
+    if (!alsa)
+        return false;
+    Fluid().fluid_settings_setstr(alsa, "audio.driver", "alsa");
+    driver = Fluid().new_fluid_audio_driver2(alsa, &Engine::Period, this);
     return driver != nullptr;
 }
 
@@ -279,7 +318,7 @@ void FluidSynthOutput::Engine::ConnectAgain(Clock::time_point now) {
     connected = now;
     server.Close();
     if (driver)
-        delete_fluid_audio_driver(driver);
+        Fluid().delete_fluid_audio_driver(driver);
     driver = nullptr;
     {
         // No thread renders now. What was sent while nothing played is not played late, and
@@ -287,7 +326,7 @@ void FluidSynthOutput::Engine::ConnectAgain(Clock::time_point now) {
         std::lock_guard lock(mutex);
         sent.clear();
         if (ready)
-            fluid_synth_all_sounds_off(synth, -1);
+            Fluid().fluid_synth_all_sounds_off(synth, -1);
     }
     Connect();
 }
@@ -350,7 +389,7 @@ void FluidSynthOutput::Engine::Play(float* left, float* right, int frames, bool 
 
 void FluidSynthOutput::Engine::Write(float* left, float* right, int from, int to) {
     if (to > from)
-        fluid_synth_write_float(synth, to - from, left, from, 1, right, from, 1);
+        Fluid().fluid_synth_write_float(synth, to - from, left, from, 1, right, from, 1);
 }
 
 FluidSynthOutput::FluidSynthOutput(Sound sound, std::string soundFont)
@@ -381,29 +420,11 @@ std::string FluidSynthOutput::Name() const {
 bool FluidSynthOutput::Open() {
     if (m_engine)
         return true;
-    QuietSoundLibraries();
     auto engine = std::make_unique<Engine>();
-    engine->settings = new_fluid_settings();
-    if (!engine->settings)
-        return false;
-    fluid_settings_t* settings = engine->settings;
-    fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_setint(settings, "synth.polyphony", kPolyphony);
-    // Reverb and chorus: a tail nobody hears under a plain phrase.
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    // Loads the samples of the instruments in use only: a third less memory, nothing slower.
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    // The samples stay pageable: a phrase of three notes needs no pinned memory.
-    fluid_settings_setint(settings, "synth.lock-memory", 0);
-    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
-    fluid_settings_setint(settings, "audio.periods", kPeriods);
-    // The driver's thread at the normal priority, as a user's is (FluidSynth asks for a
-    // real-time one, which only a privileged process gets): with a period this long it needs
-    // no more.
-    fluid_settings_setint(settings, "audio.realtime-prio", 0);
     const bool play = m_sound == Sound::ThroughAudioDriver;
-    if (play && !engine->Connect())
+    // Into a buffer (for tests) FluidSynth is opened here; to play, only the sound output's
+    // library is, and the loader opens FluidSynth.
+    if (play ? !engine->Connect() : !engine->Settings())
         return false;
     Engine* raw = engine.get();
     // Without its thread (a process limit) the synthesizer cannot play: the device does not

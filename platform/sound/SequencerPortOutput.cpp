@@ -7,11 +7,11 @@
 
 #include "platform/sound/SoundLibraries.h"
 
-#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <cctype>
+#include <unistd.h>
 
 namespace {
 
@@ -20,24 +20,59 @@ void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 // RtMidi's constructor writes its failure to stderr before it throws; asking ALSA first keeps a
 // machine without a sequencer quiet.
 bool SequencerExists() {
-    QuietSoundLibraries();
-    snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+    // ALSA's sequencer is its device file, or the file that loads its kernel module; without
+    // either (a container, a machine without sound) there is none, and ALSA is not opened.
+    if (access("/dev/snd/seq", F_OK) != 0 && access("/dev/aloadSEQ", F_OK) != 0)
         return false;
-    snd_seq_close(seq);
+    const SoundLibraries::Alsa* alsa = SoundLibraries::LoadAlsa();
+    snd_seq_t* seq = nullptr;
+    if (!alsa || alsa->snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+        return false;
+    alsa->snd_seq_close(seq);
     return true;
 }
 
-std::unique_ptr<RtMidiOut> NewClient() {
+} // namespace
+
+// The RtMidi client, made and freed by the library's C functions; the C++ object they wrap is
+// used through its header's inline methods.
+class SequencerPortOutput::Client {
+public:
+    Client(const SoundLibraries::RtMidi& library, RtMidiOutPtr wrapper)
+        : m_library(library), m_wrapper(wrapper) {}
+    ~Client() { m_library.rtmidi_out_free(m_wrapper); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    RtMidiOut& Out() const { return *static_cast<RtMidiOut*>(m_wrapper->ptr); }
+
+private:
+    const SoundLibraries::RtMidi& m_library;
+    const RtMidiOutPtr m_wrapper;
+};
+
+namespace {
+
+std::unique_ptr<SequencerPortOutput::Client> NewClient() {
     if (!SequencerExists())
         return nullptr;
-    try {
-        auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, GetProgramInfo().name.str());
-        out->setErrorCallback(IgnoreRtMidiError, nullptr);
-        return out;
-    } catch (const RtMidiError&) {
+    const SoundLibraries::RtMidi* library = SoundLibraries::LoadRtMidi();
+    if (!library)
         return nullptr;
-    }
+    RtMidiOutPtr wrapper =
+        library->rtmidi_out_create(RTMIDI_API_LINUX_ALSA, GetProgramInfo().name.c_str());
+    if (!wrapper)
+        return nullptr;
+    auto client = std::make_unique<SequencerPortOutput::Client>(*library, wrapper);
+    if (!wrapper->ok || !wrapper->ptr)
+        return nullptr;
+    // Through the object's table of virtual functions, which the library holds: the inline
+    // method would call a function of the library's by name. The member pointer is one the
+    // compiler cannot see through, so that it calls no copy of its own.
+    void (::RtMidi::*volatile setErrorCallback)(RtMidiErrorCallback, void*) =
+        &::RtMidi::setErrorCallback;
+    (client->Out().*setErrorCallback)(IgnoreRtMidiError, nullptr);
+    return client;
 }
 
 bool IsPassThrough(const std::string& name) {
@@ -71,9 +106,9 @@ std::vector<std::string> SequencerPortOutput::PortNames() {
     auto out = NewClient();
     if (!out)
         return names;
-    const unsigned count = out->getPortCount();
+    const unsigned count = out->Out().getPortCount();
     for (unsigned i = 0; i < count; ++i) {
-        std::string name = out->getPortName(i);
+        std::string name = out->Out().getPortName(i);
         if (!name.empty())
             names.push_back(std::move(name));
     }
@@ -89,16 +124,16 @@ bool SequencerPortOutput::Open() {
     if (!out)
         return false;
     // Port numbers shift as clients come and go: find the port by its name again.
-    const unsigned count = out->getPortCount();
+    const unsigned count = out->Out().getPortCount();
     for (unsigned i = 0; i < count; ++i) {
-        if (out->getPortName(i) != m_portName)
+        if (out->Out().getPortName(i) != m_portName)
             continue;
         try {
-            out->openPort(i, GetProgramInfo().name.str());
+            out->Out().openPort(i, GetProgramInfo().name.str());
         } catch (const RtMidiError&) {
             return false;
         }
-        if (!out->isPortOpen())
+        if (!out->Out().isPortOpen())
             return false;
         m_out = std::move(out);
         return true;
@@ -113,7 +148,7 @@ void SequencerPortOutput::Send(DWORD message) {
                                     static_cast<unsigned char>((message >> 8) & 0xFF),
                                     static_cast<unsigned char>((message >> 16) & 0xFF)};
     try {
-        m_out->sendMessage(bytes, MessageLength(bytes[0]));
+        m_out->Out().sendMessage(bytes, MessageLength(bytes[0]));
     } catch (const RtMidiError&) {
         // A failed send is ignored, like every send.
     }
@@ -121,6 +156,6 @@ void SequencerPortOutput::Send(DWORD message) {
 
 void SequencerPortOutput::Close() {
     if (m_out)
-        m_out->closePort();
+        m_out->Out().closePort();
     m_out.reset();
 }

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 #pragma once
-// Platform-internal: one ALSA sequencer output port, reached through RtMidi.
+// Platform-internal: one ALSA sequencer output port, reached through RtMidi (opened, with ALSA,
+// when the ports are first listed).
 
 #include "platform/sound/MidiOutDevice.h"
 
@@ -10,10 +11,11 @@
 #include <string>
 #include <vector>
 
-class RtMidiOut;
-
 class SequencerPortOutput : public MidiOutDevice {
 public:
+    // One client of the sequencer's, through RtMidi.
+    class Client;
+
     explicit SequencerPortOutput(std::string portName);
     ~SequencerPortOutput() override;
 
@@ -28,5 +30,5 @@ public:
 
 private:
     const std::string m_portName;
-    std::unique_ptr<RtMidiOut> m_out;
+    std::unique_ptr<Client> m_out;
 };
