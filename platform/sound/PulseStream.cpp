@@ -104,7 +104,7 @@ bool PulseStream::Open(int rate, int bufferFrames, int requestFrames, Render ren
 }
 
 void PulseStream::Run() {
-    const std::size_t asked = pa_stream_writable_size(m_stream);
+    const std::size_t asked = Pa().pa_stream_writable_size(m_stream);
     if (asked != std::size_t(-1))
         Requested(m_stream, asked, this);
     while (!m_stop.load()) {

@@ -151,6 +151,7 @@ const SoundLibraries::Pulse* SoundLibraries::LoadPulse() {
         library.Bind("pa_stream_connect_playback", f.pa_stream_connect_playback);
         library.Bind("pa_stream_get_state", f.pa_stream_get_state);
         library.Bind("pa_stream_write", f.pa_stream_write);
+        library.Bind("pa_stream_writable_size", f.pa_stream_writable_size);
         library.Bind("pa_stream_disconnect", f.pa_stream_disconnect);
         library.Bind("pa_stream_unref", f.pa_stream_unref);
         return library.Told() ? &f : nullptr;

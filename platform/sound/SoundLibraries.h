@@ -67,6 +67,7 @@ public:
         decltype(&::pa_stream_connect_playback) pa_stream_connect_playback = nullptr;
         decltype(&::pa_stream_get_state) pa_stream_get_state = nullptr;
         decltype(&::pa_stream_write) pa_stream_write = nullptr;
+        decltype(&::pa_stream_writable_size) pa_stream_writable_size = nullptr;
         decltype(&::pa_stream_disconnect) pa_stream_disconnect = nullptr;
         decltype(&::pa_stream_unref) pa_stream_unref = nullptr;
     };
