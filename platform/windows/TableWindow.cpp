@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -44,117 +46,259 @@ bool IsFigure(const CString& text) {
 constexpr QRgb kColours[] = {0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b,
                              0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x000080, 0x808000};
 
-// The strip chart: a logarithmic value axis, time running to the right up to now.
+// The strip chart: a logarithmic value axis, time running to the right up to now. Its plot is
+// kept as an image from one refresh to the next: a refresh that brings each line one sample on
+// moves the image by a sample's width and draws only the newest part and the left edge, where
+// the oldest sample went.
 class ChartWidget : public QWidget {
 public:
     explicit ChartWidget(QWidget* parent) : QWidget(parent) {
         setMinimumHeight(fontMetrics().height() * 12);
         setFocusPolicy(Qt::TabFocus);
+        // Every pixel is its own: the window's background is not drawn under it first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    TableWindow::Chart m_chart;
-    std::vector<TableWindow::Line> m_lines;
+    void SetChart(const TableWindow::Chart& chart) {
+        m_chart = chart;
+        m_geometry = {};
+        update();
+    }
+
+    void SetLines(std::vector<TableWindow::Line> lines) {
+        const bool sameNames = SameNames(lines, m_lines);
+        m_lines = std::move(lines);
+        // The same lines: only the plot changes; else the legend does too.
+        if (sameNames && m_geometry.valid)
+            update(m_geometry.plotInWidget);
+        else
+            update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const qreal dpr = devicePixelRatioF();
+        if (!m_geometry.valid || m_geometry.size != size() || m_geometry.dpr != dpr ||
+            !SameNames(m_lines, m_drawn))
+            Lay(dpr);
+        else
+            Onward();
+        m_drawn = m_lines;
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_background);
+        if (m_plot.isNull())
+            return;
+        // The image's pixels are the device's: drawn one for one.
+        p.save();
+        p.scale(1 / dpr, 1 / dpr);
+        p.drawImage(m_geometry.origin, m_plot);
+        p.restore();
+    }
+
+private:
+    // Where things go, in the widget's pixels and, for the plot, in the device's.
+    struct Geometry {
+        bool valid = false;
+        QSize size;
+        qreal dpr = 1;
+        QRect plotInWidget; // what the plot covers, for an update
+        QPoint origin;      // the plot's top left corner, in device pixels
+        int span = 0;       // from the oldest sample to the newest, in device pixels
+        int height = 0;     // from the top of the value axis to its bottom, in device pixels
+        int step = 1;       // between two samples, in device pixels
+        int dot = 2;        // half a lone value's square, in device pixels
+        int thickness = 1;  // a line's, in device pixels
+    };
+
+    static bool SameNames(const std::vector<TableWindow::Line>& a,
+                          const std::vector<TableWindow::Line>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const auto& x, const auto& y) { return x.name == y.name; });
+    }
+
+    // The whole chart anew: its places, its background of text, and its plot.
+    void Lay(qreal dpr) {
         const QFontMetrics fm = fontMetrics();
         const int line = fm.height();
         // Room for the title above, the axis labels at the left and the legend at the right.
         int legendWidth = 0;
-        QString legend;
-        for (const auto& l : m_lines) {
+        for (const auto& l : m_lines)
             legendWidth = std::max(legendWidth, fm.horizontalAdvance(ToQt(l.name)));
-            legend += ToQt(l.name) + '\n';
-        }
         legendWidth += line * 2;
         const QString unit = ToQt(m_chart.unit);
         const int axisWidth =
             std::max(fm.horizontalAdvance("1000 "), fm.horizontalAdvance(unit)) + line / 2;
-        const QRect plot(axisWidth, line * 3, width() - axisWidth - legendWidth - line,
-                         height() - line * 5);
-        const double lo = std::log10(m_chart.low), hi = std::log10(m_chart.high);
-        const auto yOf = [&](double v) {
-            const double t =
-                (std::log10(std::clamp(v, m_chart.low, m_chart.high)) - lo) / (hi - lo);
-            return plot.bottom() - t * plot.height();
-        };
-        // What changes only with the size, the scale or the threads is drawn once into a
-        // picture: the text above all, which costs more to lay out than the lines to draw.
-        const QString key = QString("%1x%2@%3\n%4\n")
-                                .arg(width())
-                                .arg(height())
-                                .arg(devicePixelRatioF())
-                                .arg(ToQt(m_chart.title)) +
-                            legend;
-        if (key != m_backgroundKey) {
-            m_background = QPixmap(size() * devicePixelRatioF());
-            m_background.setDevicePixelRatio(devicePixelRatioF());
-            QPainter b(&m_background);
-            DrawBackground(b, plot, line, axisWidth, legendWidth, unit, yOf, lo, hi);
-            m_backgroundKey = key;
-        }
-        // No antialiasing, and lines one device pixel wide laid side by side: the raster engine
-        // then draws them without its stroker, the costliest part of the window otherwise.
-        QPainter p(this);
-        p.drawPixmap(0, 0, m_background);
-        if (plot.width() < 10 || plot.height() < 10)
-            return;
-        const double step = double(plot.width()) / std::max(1, m_chart.samples - 1);
+        QRect plot(axisWidth, line * 3, width() - axisWidth - legendWidth - line,
+                   height() - line * 5);
+        Geometry g;
+        g.valid = true;
+        g.size = size();
+        g.dpr = dpr;
+        // A whole number of device pixels from one sample to the next, so that the plot moves
+        // by whole pixels; of logical pixels too where the scale is a whole number.
+        const int gaps = std::max(1, m_chart.samples - 1);
+        const int whole = std::max(1, int(std::lround(dpr)));
+        g.step = std::max(1, int(plot.width() * dpr) / gaps);
+        if (std::abs(dpr - whole) < 1e-9)
+            g.step = std::max(whole, g.step - g.step % whole);
+        g.span = g.step * gaps;
+        g.origin = QPoint(int(std::lround(plot.left() * dpr)), int(std::lround(plot.top() * dpr)));
+        g.height = std::max(1, int(std::lround(plot.height() * dpr)));
+        plot.setWidth(int(std::ceil(g.span / dpr)));
+        g.plotInWidget = plot.adjusted(-1, -1, 2, 2);
+        g.dot = std::max(1, int(std::lround(2 * dpr)));
         // Two logical pixels thick, at any scale.
-        const int thickness = std::max(1, int(std::lround(2 * devicePixelRatioF())));
-        const double pixel = 1.0 / devicePixelRatioF();
+        g.thickness = std::max(1, int(std::lround(2 * dpr)));
+        m_geometry = g;
+
+        m_background = QPixmap(size() * dpr);
+        m_background.setDevicePixelRatio(dpr);
+        QPainter b(&m_background);
+        DrawBackground(b, plot, line, axisWidth, legendWidth, unit);
+        if (plot.width() < 10 || plot.height() < 10) {
+            m_plot = QImage();
+            return;
+        }
+        m_plot = QImage(g.span + 1, g.height + 1, QImage::Format_RGB32);
+        Redraw(0, g.span);
+    }
+
+    // The plot moved on by the samples that came since it was drawn, where each line's values
+    // are those drawn and some more; else drawn anew.
+    void Onward() {
+        if (m_plot.isNull())
+            return;
+        const int samples = std::max(1, m_chart.samples);
+        for (int came = 0; came <= samples; ++came) {
+            if (!CameSince(came))
+                continue;
+            const Geometry& g = m_geometry;
+            const int moved = came * g.step;
+            if (came == 0)
+                return;
+            if (moved >= g.span) {
+                Redraw(0, g.span);
+                return;
+            }
+            const int bytes = int(sizeof(QRgb));
+            for (int y = 0; y < m_plot.height(); ++y) {
+                uchar* row = m_plot.scanLine(y);
+                std::memmove(row, row + moved * bytes, std::size_t(m_plot.width() - moved) * bytes);
+            }
+            // The newest part, with the lone value's square that the last one may have been;
+            // and the left edge, where a line now begins.
+            Redraw(g.span - moved - g.dot - 1, g.span);
+            Redraw(0, g.dot + 1);
+            return;
+        }
+        Redraw(0, m_geometry.span);
+    }
+
+    // Whether every line is the one drawn moved on by came samples: its older values those
+    // drawn, came values more, and as many as a line can hold.
+    bool CameSince(int came) const {
+        const auto samples = std::size_t(std::max(1, m_chart.samples));
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const std::vector<double>& now = m_lines[i].values;
+            const std::vector<double>& then = m_drawn[i].values;
+            if (now.size() != std::min(then.size() + std::size_t(came), samples) ||
+                now.size() < std::size_t(came))
+                return false;
+            const std::size_t kept = now.size() - std::size_t(came);
+            if (!std::equal(now.begin(), now.begin() + std::ptrdiff_t(kept),
+                            then.end() - std::ptrdiff_t(kept)))
+                return false;
+        }
+        return true;
+    }
+
+    // The plot's columns from..to (device pixels, both in) drawn anew.
+    void Redraw(int from, int to) {
+        const Geometry& g = m_geometry;
+        from = std::max(0, from);
+        to = std::min(g.span, to);
+        if (from > to)
+            return;
+        QPainter p(&m_plot);
+        const QRect columns(from, 0, to - from + 1, g.height + 1);
+        p.setClipRect(columns);
+        p.fillRect(columns, palette().base());
+        const QColor grid = palette().mid().color();
+        // A grid line per power of ten, and the frame.
+        const double lo = std::log10(m_chart.low), hi = std::log10(m_chart.high);
+        for (double decade = std::ceil(lo); decade <= hi + 1e-9; decade += 1)
+            p.fillRect(
+                QRect(from, int(std::lround(YOf(std::pow(10.0, decade)))), columns.width(), 1),
+                grid);
+        p.fillRect(QRect(from, 0, columns.width(), 1), grid);
+        p.fillRect(QRect(from, g.height, columns.width(), 1), grid);
+        if (from == 0)
+            p.fillRect(QRect(0, 0, 1, g.height + 1), grid);
+        if (to == g.span)
+            p.fillRect(QRect(g.span, 0, 1, g.height + 1), grid);
+        // No antialiasing, and lines one device pixel wide laid side by side: the raster engine
+        // then draws them without its stroker.
+        // Of a line's unbroken stretch of values, the points near enough to the columns to
+        // reach them: a segment spans a step, a lone value's square a dot each side.
+        const int nearFrom = from - g.step - g.dot - 1, nearTo = to + g.step + g.dot + 1;
+        std::vector<QPointF>& run = m_run;
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const QColor colour(kColours[i % std::size(kColours)]);
-            const auto& values = m_lines[i].values;
-            std::vector<std::vector<QPointF>> runs; // the values' unbroken stretches
-            bool drawing = false;
-            const std::size_t n = values.size();
-            for (std::size_t k = 0; k < n; ++k) {
-                const double x = plot.right() - double(n - 1 - k) * step;
-                if (x < plot.left() || values[k] < 0) {
-                    drawing = false;
-                    continue;
-                }
-                if (!drawing)
-                    runs.emplace_back();
-                runs.back().emplace_back(x, yOf(values[k]));
-                drawing = true;
-            }
             QPen pen(colour, 0);
             pen.setCosmetic(true);
             p.setPen(pen);
-            for (const auto& run : runs) {
-                if (run.size() == 1) { // a value with none beside it: a dot
-                    p.fillRect(QRectF(run[0].x() - 2, run[0].y() - 2, 4, 4), colour);
+            const auto& values = m_lines[i].values;
+            const std::size_t n = values.size();
+            std::size_t length = 0; // of the whole stretch
+            const auto draw = [&] {
+                if (length == 1 && run.size() == 1) { // a value with none beside it: a square
+                    p.fillRect(QRectF(run[0].x() - g.dot, run[0].y() - g.dot, 2 * g.dot, 2 * g.dot),
+                               colour);
+                } else if (length > 1 && run.size() > 1) {
+                    for (int w = 0; w < g.thickness; ++w) {
+                        p.drawPolyline(run.data(), int(run.size()));
+                        for (QPointF& point : run)
+                            point.ry() += 1;
+                    }
+                }
+                run.clear();
+                length = 0;
+            };
+            for (std::size_t k = 0; k < n; ++k) {
+                const int x = g.span - int(n - 1 - k) * g.step;
+                if (x < 0 || values[k] < 0) {
+                    draw();
                     continue;
                 }
-                for (int w = 0; w < thickness; ++w) {
-                    p.save();
-                    p.translate(0, w * pixel);
-                    p.drawPolyline(run.data(), int(run.size()));
-                    p.restore();
-                }
+                ++length;
+                if (x >= nearFrom && x <= nearTo)
+                    run.emplace_back(x, YOf(values[k]));
             }
+            draw();
         }
     }
 
-private:
-    template <typename YOf>
+    // A value's height in the plot, in device pixels from its top.
+    double YOf(double v) const {
+        const double lo = std::log10(m_chart.low), hi = std::log10(m_chart.high);
+        const double t = (std::log10(std::clamp(v, m_chart.low, m_chart.high)) - lo) / (hi - lo);
+        return (1 - t) * m_geometry.height;
+    }
+
     void DrawBackground(QPainter& p, const QRect& plot, int line, int axisWidth, int legendWidth,
-                        const QString& unit, const YOf& yOf, double lo, double hi) const {
+                        const QString& unit) const {
         p.fillRect(rect(), palette().base());
         p.setPen(palette().text().color());
         p.drawText(QRect(0, 0, width(), line * 3 / 2), Qt::AlignLeft | Qt::AlignVCenter,
                    ToQt(m_chart.title));
         if (plot.width() < 10 || plot.height() < 10)
             return;
-        // A grid line per power of ten, labelled.
-        QPen grid(palette().mid().color(), 0);
-        grid.setCosmetic(true);
-        p.setPen(grid);
+        const double lo = std::log10(m_chart.low), hi = std::log10(m_chart.high);
+        const qreal dpr = m_geometry.dpr;
+        const auto yOf = [&](double v) { return (m_geometry.origin.y() + YOf(v)) / dpr; };
+        // The labels of the grid's lines, one per power of ten.
         for (double decade = std::ceil(lo); decade <= hi + 1e-9; decade += 1) {
             const double y = yOf(std::pow(10.0, decade));
-            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             const double v = std::pow(10.0, decade);
             p.drawText(QRectF(0, y - line / 2.0, axisWidth - line / 4.0, line),
                        Qt::AlignRight | Qt::AlignVCenter,
@@ -162,14 +306,20 @@ private:
         }
         p.drawText(QRect(0, plot.top() - line * 2, axisWidth - line / 4, line),
                    Qt::AlignRight | Qt::AlignVCenter, unit);
-        p.drawRect(plot);
         // Time marks every 10 s back from now.
+        QPen grid(palette().mid().color(), 0);
+        grid.setCosmetic(true);
+        const double bottom = (m_geometry.origin.y() + m_geometry.height) / dpr;
+        const double right = (m_geometry.origin.x() + m_geometry.span) / dpr;
         const double seconds = m_chart.samples * m_chart.sampleMs / 1000.0;
+        const double spanWidth = m_geometry.span / dpr;
         for (int s = 0; s <= int(seconds); s += 10) {
-            const double x = plot.right() - s / seconds * plot.width();
-            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + line / 4.0));
-            p.drawText(QRectF(x - line * 2, plot.bottom() + line / 4.0, line * 4, line),
-                       Qt::AlignHCenter, s == 0 ? QString("0 s") : QString("-%1 s").arg(s));
+            const double x = right - s / seconds * spanWidth;
+            p.setPen(grid);
+            p.drawLine(QPointF(x, bottom), QPointF(x, bottom + line / 4.0));
+            p.setPen(palette().text().color());
+            p.drawText(QRectF(x - line * 2, bottom + line / 4.0, line * 4, line), Qt::AlignHCenter,
+                       s == 0 ? QString("0 s") : QString("-%1 s").arg(s));
         }
         // The legend: a line's colour and its name.
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
@@ -182,8 +332,13 @@ private:
         }
     }
 
+    TableWindow::Chart m_chart;
+    std::vector<TableWindow::Line> m_lines; // as set
+    std::vector<TableWindow::Line> m_drawn; // as the plot shows them
+    Geometry m_geometry;
     QPixmap m_background;
-    QString m_backgroundKey;
+    QImage m_plot;
+    std::vector<QPointF> m_run; // Redraw's, kept for its room
 };
 
 // A cell's text and nothing more: a table of figures has no icons, checks or decorations, and
@@ -407,17 +562,15 @@ void TableWindow::SetNote(const CString& text) {
 void TableWindow::SetChart(const Chart& chart) {
     if (!Exists())
         return;
-    m_impl->chart->m_chart = chart;
+    m_impl->chart->SetChart(chart);
     m_impl->chart->setAccessibleName(ToQt(chart.title));
-    m_impl->chart->update();
 }
 
 void TableWindow::SetLines(const std::vector<Line>& lines, const CString& description) {
     if (!Exists())
         return;
-    m_impl->chart->m_lines = lines;
+    m_impl->chart->SetLines(lines);
     m_impl->chart->setAccessibleDescription(ToQt(description));
-    m_impl->chart->update();
 }
 
 void TableWindow::SetRefresh(int periodMs, std::function<void()> tick) {
