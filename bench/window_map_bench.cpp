@@ -127,10 +127,24 @@ int main(int argc, char** argv) {
     }
     std::vector<double> withMusic, without, added, bareWindow, overBare, otherWindow, otherOverBare;
     for (int k = 0; k < runs; ++k) {
-        const double a = TimeToMap(display, program, silent);
-        const double b = TimeToMap(display, program, base);
-        const double c = bare ? TimeToMap(display, bare, base, "--main-window") : 1;
-        const double d = other ? TimeToMap(display, other, base) : 1;
+        // Each turn begins with the next of the starts, so that none always follows the same one
+        // (a start right after another that played music came later: the servers were still
+        // letting the last one go).
+        double times[4] = {0, 0, 1, 1};
+        std::vector<int> starts{0, 1};
+        if (bare)
+            starts.push_back(2);
+        if (other)
+            starts.push_back(3);
+        const int count = int(starts.size());
+        for (int i = 0; i < count; ++i) {
+            const int which = starts[std::size_t((k + i) % count)];
+            times[which] = which == 0   ? TimeToMap(display, program, silent)
+                           : which == 1 ? TimeToMap(display, program, base)
+                           : which == 2 ? TimeToMap(display, bare, base, "--main-window")
+                                        : TimeToMap(display, other, base);
+        }
+        const double a = times[0], b = times[1], c = times[2], d = times[3];
         if (a < 0 || b < 0 || c < 0 || d < 0) {
             std::fprintf(stderr, "window_map_bench: no window mapped\n");
             return 1;

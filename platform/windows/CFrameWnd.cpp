@@ -4,6 +4,7 @@
 #include "platform/windows/CFrameWnd.h"
 
 #include "platform/base/CResourceModule.h"
+#include "platform/kernel/MainThreadQueue.h"
 #include "platform/windows/CDocTemplate.h"
 #include "platform/windows/CDocument.h"
 #include "platform/windows/CMenu.h"
@@ -142,8 +143,13 @@ BOOL CFrameWnd::LoadFrame(UINT idResource, DWORD style, CWnd* parent, CCreateCon
             });
         }
     }
-    if (const QIcon icon = ResourceIcon(idResource); !icon.isNull())
-        widget->setWindowIcon(icon);
+    // The icon is given to the window system once the event loop turns, the window up: decoding
+    // its pictures and handing every size over with the window took some 2 ms of the start.
+    RunOnceTheEventLoopTurns([frame = QPointer<QWidget>(widget), idResource] {
+        if (frame)
+            if (const QIcon icon = ResourceIcon(idResource); !icon.isNull())
+                frame->setWindowIcon(icon);
+    });
 
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1 ||
         !OnCreateClient(&cs, context)) {

@@ -40,9 +40,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,6 +170,9 @@ public:
     // channel, whose callback uses it.
     std::unique_ptr<GatheredErrorBox> m_handOverErrors;
     std::unique_ptr<ShellOpenChannel> m_channel;
+    // The file-type registration asked for and not yet made; shared with the task that makes it
+    // as the event loop turns, which finds it gone with the application object.
+    std::shared_ptr<std::function<void()>> m_registration;
 };
 
 const CRuntimeClass CWinApp::runtimeClass{"CWinApp", nullptr, &CCmdTarget::runtimeClass};
@@ -261,8 +266,23 @@ void CWinApp::RegisterShellFileTypes(BOOL) {
         return;
     const CString docString = AfxLoadString(m_templates.front()->ResourceId());
     const CString exe(QCoreApplication::applicationFilePath().toStdString());
-    ShellFileTypes types(ShellFileTypes::DocString::Parse(docString), exe);
-    types.Register(IconSetOf(128), IconSetOf(129));
+    // Comparing the files on every start took 0.6 ms before the window, and a first start's
+    // writes and desktop tools 100 ms.
+    m_shell->m_registration = std::make_shared<std::function<void()>>(
+        [docString, exe, appIcons = IconSetOf(128), docIcons = IconSetOf(129)] {
+            ShellFileTypes types(ShellFileTypes::DocString::Parse(docString), exe);
+            types.Register(appIcons, docIcons);
+        });
+    RunOnceTheEventLoopTurns(
+        [registration = std::weak_ptr<std::function<void()>>(m_shell->m_registration)] {
+            if (const auto pending = registration.lock(); pending && *pending)
+                std::exchange(*pending, nullptr)();
+        });
+}
+
+void CWinApp::RegisterShellFileTypesNow() {
+    if (m_shell->m_registration && *m_shell->m_registration)
+        std::exchange(*m_shell->m_registration, nullptr)();
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
@@ -440,10 +460,12 @@ int AfxWinMain(int argc, char** argv) {
     translations.Load(QLocale());
     HandleEndSignals(&qt);
     if (!app->InitInstance()) {
+        app->RegisterShellFileTypesNow();
         TraceSession::End(stdout);
         return app->ExitInstance();
     }
     app->Run();
+    app->RegisterShellFileTypesNow();
     const int code = app->ExitInstance();
     TraceSession::End(stdout);
     return code;

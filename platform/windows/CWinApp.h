@@ -38,7 +38,12 @@ public:
     void LoadStdProfileSettings(UINT maxRecentFiles = 4);
     void AddDocTemplate(CDocTemplate* docTemplate); // takes ownership
     void EnableShellOpen();
+    // Registers the first template's document type with the desktop once the event loop turns
+    // (the window is up), or as the program ends if it never runs its loop (a start that hands
+    // its file over, or fails): nothing of it is needed for the window.
     void RegisterShellFileTypes(BOOL compatibility = FALSE);
+    // Main thread: the registration asked for, now, if it has not been made yet.
+    void RegisterShellFileTypesNow();
     void ParseCommandLine(CCommandLineInfo& info);
     // Carries out the parsed command line: a new document, a file opened, or an answer such as
     // --help; FALSE ends the program with ExitCode().
@@ -48,7 +53,6 @@ public:
     virtual void AddToRecentFileList(const char* path);
     // The recent-file list, most recent first.
     std::vector<CString> RecentFiles() const;
-
 
     void OnFileNew();
     void OnFileOpen();

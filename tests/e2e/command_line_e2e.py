@@ -48,8 +48,9 @@ NO_MUSIC = re.compile(r"^(Wan't open MIDI output device|No MIDI output devices)\
 
 
 def handed_over(binary, env, home, failures):
-    """A running instance, and a start that hands it a file: that start ends with status 0 and
-    says nothing, of the music's output neither, where the running one says why it is silent."""
+    """A running instance, and a start that hands it a file: that start ends with status 0, says
+    nothing, of the music's output neither, where the running one says why it is silent, and
+    has registered the file type."""
     # A runtime folder of their own: the earlier starts' socket may still lie in the other.
     runtime = os.path.join(home, "runtime-handover")
     os.makedirs(runtime, mode=0o700)
@@ -63,10 +64,16 @@ def handed_over(binary, env, home, failures):
         try:
             wait_for(lambda: os.path.exists(socket) or first.poll() is not None, timeout=60,
                      what="the running instance's socket")
-            second = subprocess.run([binary, "-platform", "offscreen", doc], env=env,
+            # A data folder of its own: a start that only hands its file over, and so never runs
+            # its event loop, still registers the file type, as it ends.
+            data = os.path.join(home, "data-handover")
+            second = subprocess.run([binary, "-platform", "offscreen", doc],
+                                    env=dict(env, XDG_DATA_HOME=data),
                                     capture_output=True, text=True, timeout=60)
             if (second.returncode, second.stderr) != (0, ""):
                 failures.append("a hand-over: status %d, stderr %r" % (second.returncode, second.stderr))
+            if not os.path.exists(os.path.join(data, "applications", "skelvor.desktop")):
+                failures.append("a hand-over registered no file type")
         finally:
             first.terminate()
             first.wait(timeout=60)
