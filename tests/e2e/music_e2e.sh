@@ -113,6 +113,9 @@ start_pipewire() {
     local bus_pid=${bus#* }
     pipewire >"$work/server.log" 2>&1 &
     server_pids=($! ${bus_pid% })
+    # WirePlumber and the PulseAudio service give up at once where the server's socket is not
+    # there yet, as on a loaded machine.
+    wait_until 60 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "PipeWire did not start"; return 1; }
     wireplumber >>"$work/server.log" 2>&1 &
     server_pids+=($!)
     pipewire-pulse >>"$work/server.log" 2>&1 &
