@@ -8,6 +8,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <utility>
 
@@ -328,28 +331,79 @@ bool WindowSurface::PaintOnto(QImage& target, const QRect& rect, QPoint origin, 
     return true;
 }
 
-void WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) {
-    const int width = from.width() * scale;
-    const qsizetype stride = target.bytesPerLine();
-    uchar* bits = target.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4;
-    const std::size_t rowBytes = std::size_t(width) * sizeof(QRgb);
-    // A row is widened where it stays in the cache, then copied onto each of its scale rows of
-    // the target: the target's pixels are cold (another process reads them), and a block copy
-    // writes them fastest.
-    if (scale > 1 && m_wideRow.size() < std::size_t(width))
-        m_wideRow.resize(std::size_t(width));
-    for (int y = 0; y < from.height(); ++y) {
-        const auto* in =
-            reinterpret_cast<const QRgb*>(m_paintBand.constScanLine(from.top() + y)) + from.left();
-        uchar* first = bits + qsizetype(y) * scale * stride;
-        if (scale == 1) {
-            std::memcpy(first, in, rowBytes);
-            continue;
+namespace {
+
+// Main thread: count pixels from in written onto out, each Scale times over in a row.
+template <int Scale> void WidenRow(const QRgb* in, int count, QRgb* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, spread over Scale registers of four: a fill of Scale pixels per
+    // pixel in a loop of its own costs several times as much.
+    if constexpr (Scale == 2 || Scale == 3 || Scale == 4) {
+        for (; x + 4 <= count; x += 4, out += 4 * Scale) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            auto* o = reinterpret_cast<__m128i*>(out);
+            if constexpr (Scale == 2) {
+                _mm_storeu_si128(o, _mm_unpacklo_epi32(v, v));
+                _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(v, v));
+            } else if constexpr (Scale == 3) {
+                _mm_storeu_si128(o, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+                _mm_storeu_si128(o + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+                _mm_storeu_si128(o + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+            } else {
+                _mm_storeu_si128(o, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+                _mm_storeu_si128(o + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+                _mm_storeu_si128(o + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+                _mm_storeu_si128(o + 3, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+            }
         }
-        QRgb* wide = m_wideRow.data();
-        for (int x = 0; x < from.width(); ++x)
-            std::fill_n(wide + x * scale, scale, in[x]);
-        for (int copy = 0; copy < scale; ++copy)
-            std::memcpy(first + copy * stride, wide, rowBytes);
+    }
+#endif
+    for (; x < count; ++x, out += Scale)
+        for (int k = 0; k < Scale; ++k)
+            out[k] = in[x];
+}
+
+// Main thread: rows of from (count pixels each, fromStride bytes apart) onto to, each pixel a
+// Scale x Scale block.
+template <int Scale>
+void WidenRows(const uchar* from, qsizetype fromStride, int count, int rows, uchar* to,
+               qsizetype toStride) {
+    for (int y = 0; y < rows; ++y, from += fromStride)
+        for (int copy = 0; copy < Scale; ++copy, to += toStride)
+            WidenRow<Scale>(reinterpret_cast<const QRgb*>(from), count,
+                            reinterpret_cast<QRgb*>(to));
+}
+
+} // namespace
+
+void WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int scale) {
+    const qsizetype stride = target.bytesPerLine();
+    uchar* to = target.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4;
+    const uchar* in = m_paintBand.constScanLine(from.top()) + qsizetype(from.left()) * 4;
+    const qsizetype inStride = m_paintBand.bytesPerLine();
+    const int count = from.width();
+    const int rows = from.height();
+    // Each of the target's rows is written straight from the band, which stays in the cache: the
+    // target's pixels are cold (another process reads them), and they are written once each.
+    switch (scale) {
+    case 1:
+        for (int y = 0; y < rows; ++y, in += inStride, to += stride)
+            std::memcpy(to, in, std::size_t(count) * sizeof(QRgb));
+        return;
+    case 2:
+        return WidenRows<2>(in, inStride, count, rows, to, stride);
+    case 3:
+        return WidenRows<3>(in, inStride, count, rows, to, stride);
+    case 4:
+        return WidenRows<4>(in, inStride, count, rows, to, stride);
+    case 5:
+        return WidenRows<5>(in, inStride, count, rows, to, stride);
+    case 6:
+        return WidenRows<6>(in, inStride, count, rows, to, stride);
+    case 7:
+        return WidenRows<7>(in, inStride, count, rows, to, stride);
+    default:
+        return WidenRows<8>(in, inStride, count, rows, to, stride);
     }
 }

@@ -133,6 +133,50 @@ TEST(WindowSurfaceTest, PaintAtAWholeScaleGivesEachPixelABlock) {
     }
 }
 
+// A present's write into the backing store's pixels: each pixel a block at every whole scale, the
+// blocks at the origin given, rows of every width (whole runs of four pixels, and the ones left),
+// and no pixel of the target outside them touched.
+TEST(WindowSurfaceTest, PaintOntoGivesEachPixelABlockAtItsPlaceAndTouchesNothingElse) {
+    WindowSurface surface;
+    surface.Resize(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            surface.FillSolidRect(CRect(x, y, x + 1, y + 1),
+                                  RGB(BYTE(x * 6), BYTE(y * 8), BYTE(x + y)));
+    struct Case {
+        int scale;
+        QRect painted;
+    };
+    const Case cases[] = {
+        {1, QRect(3, 2, 17, 5)},  {2, QRect(0, 0, 40, 30)}, {2, QRect(5, 7, 1, 3)},
+        {3, QRect(1, 1, 8, 4)},   {3, QRect(2, 9, 7, 6)},   {3, QRect(33, 20, 10, 12)},
+        {4, QRect(6, 3, 13, 11)}, {5, QRect(4, 4, 6, 2)},
+    };
+    const QPoint origin(7, 5);
+    for (const Case& c : cases) {
+        QImage target(41 * c.scale + 9, 31 * c.scale + 7, QImage::Format_RGB32);
+        target.fill(Qt::black);
+        ASSERT_TRUE(surface.PaintOnto(target, c.painted, origin, c.scale));
+        const QRect shown = c.painted & QRect(0, 0, 40, 30);
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint in(x - origin.x(), y - origin.y());
+                const QPoint at(in.x() >= 0 ? in.x() / c.scale : -1,
+                                in.y() >= 0 ? in.y() / c.scale : -1);
+                const COLORREF want = shown.contains(at) ? surface.GetPixel(at.x(), at.y()) : 0;
+                ASSERT_EQ(DeviceContext::FromRgb(target.pixel(x, y)), want)
+                    << x << "," << y << " at scale " << c.scale << " painting " << c.painted.x()
+                    << "," << c.painted.y() << " " << c.painted.width() << "x"
+                    << c.painted.height();
+            }
+    }
+    // Blocks that would not all fit write nothing.
+    QImage small(40 * 3 - 1, 30 * 3, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    EXPECT_FALSE(surface.PaintOnto(small, QRect(0, 0, 40, 30), QPoint(0, 0), 3));
+    EXPECT_EQ(small.pixel(0, 0), QColor(Qt::black).rgb());
+}
+
 TEST(WindowSurfaceTest, ManyFlushesFromManyThreadsMakeOnePresentRequest) {
     WindowSurface surface;
     surface.Resize(100, 100);
