@@ -179,6 +179,11 @@ bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
     if (shown.isEmpty())
         return true;
     const QPoint offset = mapTo(top, QPoint(0, 0));
+    if (scale > 1 && PresentServerScaled(shown, handle, offset * scale, scale)) {
+        s_presents.fetch_add(1, std::memory_order_relaxed);
+        TracePresent(start, shown);
+        return true;
+    }
     const QRegion inTop = shown.translated(offset);
     // On X11 with shared memory, the begin of a paint waits for a round trip to the server
     // wherever the region was handed over since the last such wait, so that the server never
@@ -225,6 +230,36 @@ bool ViewWidget::PresentOnBackingStore(const QRegion& changed) {
     s_presents.fetch_add(1, std::memory_order_relaxed);
     TracePresent(start, shown);
     return true;
+}
+
+bool ViewWidget::PresentServerScaled(const QRegion& shown, QWindow* handle, QPoint origin,
+                                     int scale) {
+    // A scaled present written into the backing store writes scale x scale device pixels for
+    // each pixel, which the X server then copies again; the server can take the pixels at their
+    // own size and blow them up itself (on the GPU, where it has one).
+    if (!m_serverScaled.Available() ||
+        !m_serverScaled.Present(m_surface, shown, handle->winId(), origin, scale))
+        return false;
+    // The backing store's pixels here now lag behind the screen's; the toolkit puts them on the
+    // screen again where the window is exposed, so an expose paints them anew first.
+    if (m_exposeWatched != handle) {
+        if (m_exposeWatched)
+            m_exposeWatched->removeEventFilter(this);
+        m_exposeWatched = handle;
+        handle->installEventFilter(this);
+    }
+    m_storeBehind = true;
+    return true;
+}
+
+bool ViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_exposeWatched && event->type() == QEvent::Expose && m_storeBehind) {
+        // Marked before the window's own handling of the expose, which paints what is marked
+        // and then puts the exposed part of the backing store on the screen.
+        m_storeBehind = false;
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ViewWidget::TracePresent(std::int64_t start, const QRegion& region) const {

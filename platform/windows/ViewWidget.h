@@ -6,8 +6,10 @@
 
 #include "platform/drawing/WindowSurface.h"
 #include "platform/windows/PresentSchedule.h"
+#include "platform/windows/ServerScaledPresent.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Main thread: the window's exposes, once a present has left the backing store behind.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SchedulePresent();
@@ -42,6 +46,9 @@ private:
     // Main thread: changed written straight into the window's backing store and flushed to the
     // screen, without a paint event; false where that cannot be done here (the toolkit paints).
     bool PresentOnBackingStore(const QRegion& changed);
+    // Main thread: shown presented by the X server at scale, the surface's top left at origin in
+    // handle's device pixels; false where the server cannot (the backing store presents).
+    bool PresentServerScaled(const QRegion& shown, QWindow* handle, QPoint origin, int scale);
     void TracePresent(std::int64_t start, const QRegion& region) const;
     void PaintSurface(QPaintEvent* event);
     qint64 FrameMs() const;
@@ -59,6 +66,11 @@ private:
     bool m_pixelsShared = false;
     // Since the last present that began its paint on the region it painted.
     QElapsedTimer m_sinceFullBegin;
+    // Presents blown up by the X server, the window whose exposes are watched for them, and
+    // whether the backing store's pixels here lag behind the screen's since.
+    ServerScaledPresent m_serverScaled;
+    QPointer<QWindow> m_exposeWatched;
+    bool m_storeBehind = false;
     static constexpr qint64 kFullBeginMs = 1000;
     static std::atomic<std::uint64_t> s_presents;
 };
