@@ -197,11 +197,12 @@ struct FluidSynthOutput::Engine {
     static int Period(void* engine, int frames, int, float**, int outputs, float** out);
     // The output's thread, at its first samples.
     void Named();
-    // The rendering thread: the next frames into left and right, each message at the frame its
-    // time gives (byTime), or all at the first frame.
-    void Play(float* left, float* right, int frames, bool byTime);
+    // The rendering thread: the next frames into left and right, a frame's samples `step`
+    // floats after the one before, each message at the frame its time gives (byTime), or all at
+    // the first frame.
+    void Play(float* left, float* right, int step, int frames, bool byTime);
     // The rendering thread: frames from..to of the piece that starts at left and right.
-    void Write(float* left, float* right, int from, int to);
+    void Write(float* left, float* right, int step, int from, int to);
 };
 
 void FluidSynthOutput::Engine::StartLoading() {
@@ -293,9 +294,9 @@ bool FluidSynthOutput::Engine::Connect() {
     named = false;
     stopped = false;
     if (server.Open(kSampleRate, kServerBufferFrames, kRequestFrames,
-                    [this](float* left, float* right, int frames) {
+                    [this](float* samples, int frames) {
                         Named();
-                        Play(left, right, frames, true);
+                        Play(samples, samples + 1, 2, frames, true);
                     }))
         return true;
     lead = kPeriods * kPeriodFrames;
@@ -342,16 +343,16 @@ int FluidSynthOutput::Engine::Period(void* data, int frames, int, float**, int o
     if (plays > Clock::now())
         std::this_thread::sleep_until(plays);
     if (outputs >= 2)
-        engine.Play(out[0], out[1], frames, true);
+        engine.Play(out[0], out[1], 1, frames, true);
     return FLUID_OK;
 }
 
-void FluidSynthOutput::Engine::Play(float* left, float* right, int frames, bool byTime) {
+void FluidSynthOutput::Engine::Play(float* left, float* right, int step, int frames, bool byTime) {
     {
         std::lock_guard lock(mutex);
         if (!ready) {
-            std::fill(left, left + frames, 0.0f);
-            std::fill(right, right + frames, 0.0f);
+            for (int i = 0; i < frames; ++i)
+                left[i * step] = right[i * step] = 0.0f;
             next += frames;
             return;
         }
@@ -377,19 +378,20 @@ void FluidSynthOutput::Engine::Play(float* left, float* right, int frames, bool 
             if (frame >= next + frames)
                 break; // a later piece's
             placed = frame;
-            Write(left, right, done, int(frame - next));
+            Write(left, right, step, done, int(frame - next));
             done = int(frame - next);
         }
         Apply(synth, message.message);
     }
     taken.erase(taken.begin(), taken.begin() + std::ptrdiff_t(applied));
-    Write(left, right, done, frames);
+    Write(left, right, step, done, frames);
     next += frames;
 }
 
-void FluidSynthOutput::Engine::Write(float* left, float* right, int from, int to) {
+void FluidSynthOutput::Engine::Write(float* left, float* right, int step, int from, int to) {
     if (to > from)
-        Fluid().fluid_synth_write_float(synth, to - from, left, from, 1, right, from, 1);
+        Fluid().fluid_synth_write_float(synth, to - from, left, from * step, step, right,
+                                        from * step, step);
 }
 
 FluidSynthOutput::FluidSynthOutput(Sound sound, std::string soundFont)
@@ -481,6 +483,6 @@ bool FluidSynthOutput::Render(float* left, float* right, int frames) {
         if (!engine.ready)
             return false;
     }
-    engine.Play(left, right, frames, false);
+    engine.Play(left, right, 1, frames, false);
     return true;
 }

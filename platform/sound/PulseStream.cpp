@@ -6,6 +6,7 @@
 #include "platform/base/ProgramInfo.h"
 #include "platform/sound/SoundLibraries.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <system_error>
@@ -119,20 +120,27 @@ void PulseStream::Run() {
 
 void PulseStream::Requested(pa_stream* stream, std::size_t bytes, void* data) {
     PulseStream& self = *static_cast<PulseStream*>(data);
-    const std::size_t frames = bytes / kFrameBytes;
     // Asked while Open waits for the stream on its own thread: that is left to the stream's.
-    if (!self.m_running || frames == 0)
+    if (!self.m_running)
         return;
-    self.m_left.resize(frames);
-    self.m_right.resize(frames);
-    self.m_samples.resize(frames * kChannels);
-    self.m_render(self.m_left.data(), self.m_right.data(), int(frames));
-    for (std::size_t i = 0; i < frames; ++i) {
-        self.m_samples[2 * i] = self.m_left[i];
-        self.m_samples[2 * i + 1] = self.m_right[i];
+    // Rendered straight into the memory that goes to the server, which may come in smaller
+    // pieces than asked for.
+    while (bytes >= kFrameBytes) {
+        void* samples = nullptr;
+        std::size_t room = bytes;
+        if (Pa().pa_stream_begin_write(stream, &samples, &room) < 0 || !samples)
+            return;
+        const std::size_t frames = std::min(room, bytes) / kFrameBytes;
+        if (frames == 0) {
+            Pa().pa_stream_cancel_write(stream);
+            return;
+        }
+        self.m_render(static_cast<float*>(samples), int(frames));
+        if (Pa().pa_stream_write(stream, samples, frames * kFrameBytes, nullptr, 0,
+                                 PA_SEEK_RELATIVE) < 0)
+            return;
+        bytes -= frames * kFrameBytes;
     }
-    Pa().pa_stream_write(stream, self.m_samples.data(), frames * kFrameBytes, nullptr, 0,
-                         PA_SEEK_RELATIVE);
 }
 
 void PulseStream::Close() {

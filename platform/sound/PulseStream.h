@@ -11,7 +11,6 @@
 #include <atomic>
 #include <functional>
 #include <thread>
-#include <vector>
 
 struct pa_mainloop;
 struct pa_context;
@@ -19,8 +18,8 @@ struct pa_stream;
 
 class PulseStream {
 public:
-    // The stream's thread: frames of samples into left and right.
-    using Render = std::function<void(float* left, float* right, int frames)>;
+    // The stream's thread: frames of stereo samples into samples, left and right in turns.
+    using Render = std::function<void(float* samples, int frames)>;
 
     PulseStream() = default;
     ~PulseStream();
@@ -50,7 +49,6 @@ private:
     pa_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
-    std::vector<float> m_left, m_right, m_samples; // the stream's thread
     // Set by Open before the stream's thread starts, cleared by Close after it ended: whether the
     // server's requests are the stream thread's to render (rather than Open's thread's, waiting).
     bool m_running = false;

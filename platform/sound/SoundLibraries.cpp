@@ -150,6 +150,8 @@ const SoundLibraries::Pulse* SoundLibraries::LoadPulse() {
         library.Bind("pa_stream_set_write_callback", f.pa_stream_set_write_callback);
         library.Bind("pa_stream_connect_playback", f.pa_stream_connect_playback);
         library.Bind("pa_stream_get_state", f.pa_stream_get_state);
+        library.Bind("pa_stream_begin_write", f.pa_stream_begin_write);
+        library.Bind("pa_stream_cancel_write", f.pa_stream_cancel_write);
         library.Bind("pa_stream_write", f.pa_stream_write);
         library.Bind("pa_stream_writable_size", f.pa_stream_writable_size);
         library.Bind("pa_stream_disconnect", f.pa_stream_disconnect);

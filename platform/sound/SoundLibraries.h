@@ -66,6 +66,8 @@ public:
         decltype(&::pa_stream_set_write_callback) pa_stream_set_write_callback = nullptr;
         decltype(&::pa_stream_connect_playback) pa_stream_connect_playback = nullptr;
         decltype(&::pa_stream_get_state) pa_stream_get_state = nullptr;
+        decltype(&::pa_stream_begin_write) pa_stream_begin_write = nullptr;
+        decltype(&::pa_stream_cancel_write) pa_stream_cancel_write = nullptr;
         decltype(&::pa_stream_write) pa_stream_write = nullptr;
         decltype(&::pa_stream_writable_size) pa_stream_writable_size = nullptr;
         decltype(&::pa_stream_disconnect) pa_stream_disconnect = nullptr;
