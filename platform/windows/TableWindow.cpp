@@ -5,6 +5,7 @@
 
 #include "platform/windows/CWnd.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHash>
 #include <QHeaderView>
@@ -14,9 +15,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QStaticText>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -341,9 +341,97 @@ private:
     std::vector<QPointF> m_run; // Redraw's, kept for its room
 };
 
+// The table's cells as the window's caller set them. A cell is told to the view only when its
+// text changed: the view then redraws it and nothing else, and a reader's place stays put.
+class FiguresModel : public QAbstractTableModel {
+public:
+    struct Cell {
+        CString source;
+        QString text;
+        bool figure = false; // lined up on its right edge, where words line up on their left
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetHeaders(const QStringList& headers) {
+        beginResetModel();
+        m_headers = headers;
+        for (auto& row : m_cells)
+            row.resize(std::size_t(headers.size()));
+        endResetModel();
+    }
+
+    void SetRows(const std::vector<std::vector<CString>>& rows) {
+        const int had = int(m_cells.size()), want = int(rows.size());
+        const auto columns = std::size_t(m_headers.size());
+        if (want > had) {
+            beginInsertRows({}, had, want - 1);
+            m_cells.resize(std::size_t(want), std::vector<Cell>(columns));
+            endInsertRows();
+        } else if (want < had) {
+            beginRemoveRows({}, want, had - 1);
+            m_cells.resize(std::size_t(want));
+            endRemoveRows();
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < std::min(columns, rows[r].size()); ++c) {
+                Cell& cell = m_cells[r][c];
+                const CString& text = rows[r][c];
+                if (cell.source == text && int(r) < had)
+                    continue;
+                cell.source = text;
+                cell.text = ToQt(text);
+                cell.figure = IsFigure(text);
+                if (int(r) < had) { // a new row is drawn whole anyway
+                    const QModelIndex at = index(int(r), int(c));
+                    emit dataChanged(at, at, {Qt::DisplayRole, Qt::TextAlignmentRole});
+                }
+            }
+    }
+
+    const Cell& At(const QModelIndex& at) const {
+        return m_cells[std::size_t(at.row())][std::size_t(at.column())];
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_cells.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_headers.size());
+    }
+    QVariant data(const QModelIndex& at, int role) const override {
+        if (!at.isValid() || at.row() >= rowCount() || at.column() >= columnCount())
+            return {};
+        const Cell& cell = At(at);
+        if (role == Qt::DisplayRole)
+            return cell.text;
+        if (role == Qt::TextAlignmentRole)
+            return int(Alignment(cell));
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_headers.size())
+            return m_headers[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& at) const override {
+        return at.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    static Qt::Alignment Alignment(const Cell& cell) {
+        return (cell.figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    }
+
+private:
+    QStringList m_headers;
+    std::vector<std::vector<Cell>> m_cells;
+};
+
 // A cell's text and nothing more: a table of figures has no icons, checks or decorations, and
 // the style's whole item (its panel, its layout of the text) costs as much again as the rest of
-// the window. The text of a figure comes again and again: its layout is kept.
+// the window. The text of a figure comes again and again: it is drawn once into a picture of
+// its own, which each cell that shows it again copies.
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -359,23 +447,24 @@ public:
                                                     : QPalette::Inactive;
         if (selected)
             p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        const auto* model = static_cast<const FiguresModel*>(index.model());
+        const FiguresModel::Cell& cell = model->At(index);
         // The style's margin beside a cell's text.
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
-        p->setPen(
-            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        if (p->font() != option.font)
+        const QColor ink =
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const Picture& picture =
+            Drawn(cell.text, option.font, ink, p->device()->devicePixelRatioF());
+        if (picture.width > room.width()) { // wider than its column: cut short, as the style does
+            p->setPen(ink);
             p->setFont(option.font);
-        const QStaticText& laid = Laid(text, option.font);
-        const QSizeF size = laid.size();
-        if (size.width() > room.width()) { // wider than its column: cut short, as the style does
-            p->drawText(room, int(align),
-                        option.fontMetrics.elidedText(text, Qt::ElideRight, room.width()));
+            p->drawText(room, int(FiguresModel::Alignment(cell)),
+                        option.fontMetrics.elidedText(cell.text, Qt::ElideRight, room.width()));
         } else {
-            const qreal x = align & Qt::AlignRight ? room.right() + 1 - size.width() : room.left();
-            p->drawStaticText(QPointF(x, room.top() + (room.height() - size.height()) / 2), laid);
+            const int x = cell.figure ? room.right() + 1 - picture.width : room.left();
+            const int y = room.top() + (room.height() - picture.height) / 2;
+            p->drawImage(QPoint(x - kPad, y), picture.image);
         }
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
@@ -388,43 +477,67 @@ public:
     }
 
 private:
-    const QStaticText& Laid(const QString& text, const QFont& font) const {
-        static constexpr qsizetype kKept = 2048;
-        if (font != m_font || m_laid.size() > kKept) {
-            m_laid.clear();
+    // Room each side of a text's advance for the edges of its glyphs, in logical pixels.
+    static constexpr int kPad = 2;
+    struct Picture {
+        QImage image; // the text on nothing, kPad in from its left edge
+        int width = 0;
+        int height = 0;
+    };
+
+    const Picture& Drawn(const QString& text, const QFont& font, const QColor& ink,
+                         qreal dpr) const {
+        static constexpr qsizetype kKept = 1024;
+        if (font != m_font || dpr != m_dpr || m_drawn.size() > kKept) {
+            m_drawn.clear();
             m_font = font;
+            m_dpr = dpr;
         }
-        auto at = m_laid.find(text);
-        if (at == m_laid.end()) {
-            QStaticText laid(text);
-            laid.setTextFormat(Qt::PlainText);
-            laid.prepare(QTransform(), font);
-            at = m_laid.insert(text, laid);
+        const std::pair<QString, QRgb> key(text, ink.rgba());
+        auto at = m_drawn.find(key);
+        if (at == m_drawn.end()) {
+            const QFontMetrics fm(font);
+            Picture picture;
+            picture.width = fm.horizontalAdvance(text);
+            picture.height = fm.height();
+            picture.image = QImage(QSize(picture.width + 2 * kPad, picture.height) * dpr,
+                                   QImage::Format_ARGB32_Premultiplied);
+            picture.image.setDevicePixelRatio(dpr);
+            picture.image.fill(Qt::transparent);
+            QPainter p(&picture.image);
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawText(QPointF(kPad, fm.ascent()), text);
+            at = m_drawn.insert(key, picture);
         }
         return *at;
     }
 
     mutable QFont m_font;
-    mutable QHash<QString, QStaticText> m_laid;
+    mutable qreal m_dpr = 0;
+    mutable QHash<std::pair<QString, QRgb>, Picture> m_drawn;
 };
 
 // The table, as tall and wide as its rows from one fit to the next: a view that fits its
 // contents asks its window's layout anew at every changed cell.
-class FiguresTable : public QTableWidget {
+class FiguresTable : public QTableView {
 public:
-    using QTableWidget::QTableWidget;
+    explicit FiguresTable(QWidget* parent) : QTableView(parent) { setModel(&m_model); }
+
+    FiguresModel& Model() { return m_model; }
 
     // The size of all of the rows as they are now, until the next fit.
     void Fit() {
         setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-        m_hint = QTableWidget::sizeHint();
+        m_hint = QTableView::sizeHint();
         setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
         updateGeometry();
     }
 
-    QSize sizeHint() const override { return m_hint.isValid() ? m_hint : QTableWidget::sizeHint(); }
+    QSize sizeHint() const override { return m_hint.isValid() ? m_hint : QTableView::sizeHint(); }
 
 private:
+    FiguresModel m_model;
     QSize m_hint;
 };
 
@@ -437,7 +550,6 @@ public:
     QLabel* note = nullptr;
     ChartWidget* chart = nullptr;
     QPointer<QWidget> owner;
-    std::vector<std::vector<CString>> shown; // the table's cells as they were last set
 
     // Wide and tall enough for the whole table, where the screen has room: a window of its own
     // gets no more than part of the screen from its layout.
@@ -508,46 +620,16 @@ void TableWindow::SetColumns(const CString& name, const std::vector<CString>& he
     QStringList labels;
     for (const CString& h : headers)
         labels << ToQt(h);
-    m_impl->table->setColumnCount(int(labels.size()));
-    m_impl->table->setHorizontalHeaderLabels(labels);
+    m_impl->table->Model().SetHeaders(labels);
     m_impl->table->setAccessibleName(ToQt(name));
 }
 
 void TableWindow::SetRows(const std::vector<std::vector<CString>>& rows) {
     if (!Exists())
         return;
-    QTableWidget* table = m_impl->table;
-    std::vector<std::vector<CString>>& shown = m_impl->shown;
-    const bool resized = table->rowCount() != int(rows.size());
-    if (resized)
-        table->setRowCount(int(rows.size()));
-    shown.resize(rows.size());
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const std::vector<CString>& row = rows[std::size_t(r)];
-        std::vector<CString>& was = shown[std::size_t(r)];
-        const int columns = std::min(table->columnCount(), int(row.size()));
-        was.resize(std::size_t(columns));
-        for (int c = 0; c < columns; ++c) {
-            QTableWidgetItem* item = table->item(r, c);
-            CString& cell = was[std::size_t(c)];
-            const CString& text = row[std::size_t(c)];
-            // Only the cells whose text changed: the view then redraws them and nothing else.
-            if (item && cell == text)
-                continue;
-            // Figures line up on their right edge, words on their left.
-            const bool right = IsFigure(text);
-            if (!item || right != IsFigure(cell)) {
-                if (!item) {
-                    item = new QTableWidgetItem;
-                    table->setItem(r, c, item);
-                }
-                item->setTextAlignment(right ? Qt::AlignRight | Qt::AlignVCenter
-                                             : Qt::AlignLeft | Qt::AlignVCenter);
-            }
-            cell = text;
-            item->setText(ToQt(text));
-        }
-    }
+    FiguresModel& model = m_impl->table->Model();
+    const bool resized = model.rowCount() != int(rows.size());
+    model.SetRows(rows);
     // Columns fit their widest figure once rows come or go, not at every figure: a column
     // that jumped about twice a second would be hard to read.
     if (resized && m_impl->window->isVisible())

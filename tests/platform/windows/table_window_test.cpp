@@ -11,7 +11,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QImage>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -125,11 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovedOnChart, ::testing::ValuesIn(kChartCases),
 // word moves to the left edge.
 TEST(TableWindow, TellsTheViewOnlyTheCellsThatChanged) {
     auto window = Shown("cells");
-    auto* table = WindowTitled("cells")->findChild<QTableWidget*>();
+    auto* table = WindowTitled("cells")->findChild<QTableView*>();
     ASSERT_TRUE(table);
+    QAbstractItemModel* model = table->model();
+    const auto text = [&](int r, int c) { return model->index(r, c).data().toString(); };
+    const auto alignment = [&](int r, int c) {
+        return Qt::Alignment(model->index(r, c).data(Qt::TextAlignmentRole).toInt());
+    };
     window->SetRows({{"runner", "0.50"}, {"globe 1", "0.07"}});
+    EXPECT_EQ(text(1, 0), "globe 1");
+    EXPECT_TRUE(alignment(1, 0) & Qt::AlignLeft);
     std::vector<QModelIndex> told;
-    QObject::connect(table->model(), &QAbstractItemModel::dataChanged,
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& a, const QModelIndex&) { told.push_back(a); });
     window->SetRows({{"runner", "0.50"}, {"globe 1", "0.07"}});
     EXPECT_TRUE(told.empty());
@@ -137,12 +144,13 @@ TEST(TableWindow, TellsTheViewOnlyTheCellsThatChanged) {
     ASSERT_FALSE(told.empty());
     for (const QModelIndex& i : told)
         EXPECT_TRUE(i.row() == 1 && i.column() == 1) << i.row() << "," << i.column();
-    EXPECT_EQ(table->item(1, 1)->text(), "0.08");
-    EXPECT_TRUE(table->item(1, 1)->textAlignment() & Qt::AlignRight);
+    EXPECT_EQ(text(1, 1), "0.08");
+    EXPECT_TRUE(alignment(1, 1) & Qt::AlignRight);
     window->SetRows({{"runner", "0.50"}, {"globe 1", "not counted"}});
-    EXPECT_TRUE(table->item(1, 1)->textAlignment() & Qt::AlignLeft);
+    EXPECT_TRUE(alignment(1, 1) & Qt::AlignLeft);
     window->SetRows({{"runner", "0.50"}});
-    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "CPU %");
 }
 
 } // namespace
