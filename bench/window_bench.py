@@ -13,9 +13,9 @@
     window_bench.py first-note --binary B [--rounds R] [--against B2]...
 
 cpu: games with 10 globes and the runner at its fastest delay, standing or moving back and forth,
-at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, and (case "watching", not by default) standing
-with --watch's threads window open, each in an X server of its own, against
-floor_bench: every case is warmed up at once (the tenth globe comes after 50 s), then each round
+at scales 1, 2 and 3 (QT_SCALE_FACTOR), no music, and (cases "watching" and "traced", not by
+default) standing with --watch's threads window open, or traced to a file written at exit, each
+in an X server of its own, against floor_bench: every case is warmed up at once (the tenth globe comes after 50 s), then each round
 times every case in the same S seconds, as all of them run all along. Prints each case's CPU seconds
 per wall second (every thread of the process, from /proc/PID/task/*/schedstat), its wake-ups per
 second, and its ratio to the floor or to scale 1 in the same round, then the main thread's own
@@ -363,6 +363,10 @@ CASES = {
     "scale3": dict(scale=3),
     # Standing, with the threads window open beside the game.
     "watching": dict(scale=1, args=["--watch"]),
+    # Standing and traced, the trace written only when the program ends: what the window's
+    # trace costs the drawing threads, without the window.
+    "traced": dict(scale=1, args=["--trace", os.path.join(tempfile.gettempdir(),
+                                                          "window-bench-traced.json")]),
 }
 
 
@@ -441,7 +445,7 @@ def cpu(args):
         for name in cases:
             base, _, other = name.partition("@")
             standing = "standing" + ("@" + other if other else "")
-            if (base.startswith("scale") or base == "watching") and standing in cases:
+            if (base.startswith("scale") or base in ("watching", "traced")) and standing in cases:
                 print("  %s / %s: %s" % (name, standing, spread(
                     [r[name]["cpu"] / r[standing]["cpu"] for r in rounds])))
             if other and base in cases:

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -76,7 +77,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const qreal dpr = devicePixelRatioF();
         if (!m_geometry.valid || m_geometry.size != size() || m_geometry.dpr != dpr ||
             !SameNames(m_lines, m_drawn))
@@ -85,9 +86,20 @@ protected:
             Onward();
         m_drawn = m_lines;
         QPainter p(this);
-        p.drawPixmap(0, 0, m_background);
-        if (m_plot.isNull())
+        if (m_plot.isNull()) {
+            p.drawPixmap(0, 0, m_background);
             return;
+        }
+        // The background where the plot does not cover it.
+        const QRectF image(QPointF(m_geometry.origin) / dpr, QSizeF(m_plot.size()) / dpr);
+        const QRect inside(
+            QPoint(int(std::ceil(image.left())), int(std::ceil(image.top()))),
+            QPoint(int(std::floor(image.right())) - 1, int(std::floor(image.bottom())) - 1));
+        if (const QRegion rest = event->region().subtracted(inside); !rest.isEmpty()) {
+            p.setClipRegion(rest);
+            p.drawPixmap(0, 0, m_background);
+            p.setClipping(false);
+        }
         // The image's pixels are the device's: drawn one for one.
         p.save();
         p.scale(1 / dpr, 1 / dpr);
@@ -101,7 +113,7 @@ private:
         bool valid = false;
         QSize size;
         qreal dpr = 1;
-        QRect plotInWidget; // what the plot covers, for an update
+        QRect plotInWidget; // what the plot's image covers, for an update
         QPoint origin;      // the plot's top left corner, in device pixels
         int span = 0;       // from the oldest sample to the newest, in device pixels
         int height = 0;     // from the top of the value axis to its bottom, in device pixels
@@ -145,7 +157,8 @@ private:
         g.origin = QPoint(int(std::lround(plot.left() * dpr)), int(std::lround(plot.top() * dpr)));
         g.height = std::max(1, int(std::lround(plot.height() * dpr)));
         plot.setWidth(int(std::ceil(g.span / dpr)));
-        g.plotInWidget = plot.adjusted(-1, -1, 2, 2);
+        g.plotInWidget =
+            QRectF(QPointF(g.origin) / dpr, QSizeF(g.span + 1, g.height + 1) / dpr).toAlignedRect();
         g.dot = std::max(1, int(std::lround(2 * dpr)));
         // Two logical pixels thick, at any scale.
         g.thickness = std::max(1, int(std::lround(2 * dpr)));
