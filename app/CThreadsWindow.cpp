@@ -10,6 +10,7 @@
 #include "view/ThreadStats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -22,12 +23,32 @@ std::string ShortLevel(const std::string& level) {
     return level.rfind(prefix, 0) == 0 ? level.substr(prefix.size()) : level;
 }
 
+// A figure with decimals decimals (0 to 2 written out digit by digit: the window writes a
+// hundred of them twice a second), "-" for none.
 CString Number(double value, int decimals) {
     if (value < 0)
         return "-";
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return std::string_view(text, std::size_t(std::clamp(n, 0, int(sizeof text) - 1)));
+    const double shifted = value * (decimals == 0 ? 1 : decimals == 1 ? 10 : 100);
+    // Halfway, or nearly: printf's rounding of the value as it is in binary decides.
+    const bool halfway = std::fabs(shifted - std::floor(shifted) - 0.5) < 1e-6;
+    if (decimals < 0 || decimals > 2 || !(value < 1e15) || halfway) {
+        const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return std::string_view(text, std::size_t(std::clamp(n, 0, int(sizeof text) - 1)));
+    }
+    const long long scale = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
+    const long long scaled = std::llround(shifted);
+    long long whole = scaled / scale, part = scaled % scale;
+    char* const end = text + sizeof text;
+    char* at = end;
+    for (int d = 0; d < decimals; ++d, part /= 10)
+        *--at = char('0' + part % 10);
+    if (decimals > 0)
+        *--at = '.';
+    do
+        *--at = char('0' + whole % 10);
+    while ((whole /= 10) > 0);
+    return std::string_view(at, std::size_t(end - at));
 }
 
 // Two significant digits, at most two decimals ("0.07", "3.9", "15", "7012"): enough to see a
@@ -113,9 +134,13 @@ void CThreadsWindow::Take(std::int64_t now) {
                 t.refused = true;
                 break;
             case trace::Role::LockWait:
+                t.waits.emplace_back(e.start + e.duration, double(e.duration) / 1000.0);
+                break;
             case trace::Role::LockHold:
+                t.holds.emplace_back(e.start + e.duration, double(e.duration) / 1000.0);
+                break;
             case trace::Role::Sleep:
-                t.recent.push_back(e);
+                t.lates.emplace_back(e.start + e.duration, e.arg1.Real() / 1000.0);
                 break;
             case trace::Role::Plain:
                 break;
@@ -123,9 +148,9 @@ void CThreadsWindow::Take(std::int64_t now) {
         }
     }
     for (auto& [id, t] : m_traced)
-        while (!t.recent.empty() &&
-               t.recent.front().start + t.recent.front().duration < now - kSecondNs)
-            t.recent.pop_front();
+        for (auto* recent : {&t.lates, &t.waits, &t.holds})
+            while (!recent->empty() && recent->front().first < now - kSecondNs)
+                recent->pop_front();
 }
 
 bool CThreadsWindow::Rates(long threadId, double& cpuShare, double& waitedMsPerS,
@@ -174,17 +199,16 @@ std::vector<CString> CThreadsWindow::Row(const ThreadSample& sample, const Trace
     lates.clear();
     waits.clear();
     holds.clear();
-    if (traced)
-        for (const trace::Event& e : traced->recent) {
-            if (e.start + e.duration < now - kSecondNs)
-                continue;
-            if (e.site->role == trace::Role::Sleep)
-                lates.push_back(e.arg1.Real() / 1000.0);
-            else if (e.site->role == trace::Role::LockWait)
-                waits.push_back(double(e.duration) / 1000.0);
-            else if (e.site->role == trace::Role::LockHold)
-                holds.push_back(double(e.duration) / 1000.0);
-        }
+    if (traced) {
+        const auto take = [&](const auto& recent, std::vector<double>& values) {
+            for (const auto& [end, value] : recent)
+                if (end >= now - kSecondNs)
+                    values.push_back(value);
+        };
+        take(traced->lates, lates);
+        take(traced->waits, waits);
+        take(traced->holds, holds);
+    }
     row.push_back(drawing ? Number(double(holds.size()), 0) : CString("-"));
     row.push_back(Figure(Rank(lates, 0.5)));
     row.push_back(Figure(Rank(lates, 1.0)));
@@ -233,9 +257,9 @@ void CThreadsWindow::Chart(const std::vector<long>& drawing, std::int64_t now) {
         // Worst of the last half second: the wake-ups a priority holds back come late now and
         // then, and a median of them hides that.
         double worst = -1;
-        for (const trace::Event& e : t.recent)
-            if (e.site->role == trace::Role::Sleep && e.start + e.duration >= now - kSecondNs / 2)
-                worst = std::max(worst, e.arg1.Real() / 1000.0);
+        for (auto late = t.lates.rbegin();
+             late != t.lates.rend() && late->first >= now - kSecondNs / 2; ++late)
+            worst = std::max(worst, late->second);
         line.values.push_back(worst);
     }
     for (auto it = m_chart.begin(); it != m_chart.end();) {
@@ -289,7 +313,7 @@ void CThreadsWindow::Refresh() {
     // An ended thread is forgotten, so that the window's work stays that of the threads alive
     // however many games were played.
     for (auto it = m_traced.begin(); it != m_traced.end();) {
-        if (!Find(current, it->first) && it->second.recent.empty()) {
+        if (!Find(current, it->first) && it->second.Quiet()) {
             m_reader.Forget(it->first);
             it = m_traced.erase(it);
         } else {

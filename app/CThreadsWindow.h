@@ -42,9 +42,12 @@ private:
         std::string name;
         int sortIndex = 0;
         bool named = false;
-        std::string level;               // the level it was started at, empty for none
-        bool refused = false;            // the level was refused: it kept the one it had
-        std::deque<trace::Event> recent; // its sleeps, lock waits and holds of the last second
+        std::string level;    // the level it was started at, empty for none
+        bool refused = false; // the level was refused: it kept the one it had
+        // Of the last second, each with the time it ended: how late its sleeps ended (ms), and
+        // how long it waited for and held the lock (µs).
+        std::deque<std::pair<std::int64_t, double>> lates, waits, holds;
+        bool Quiet() const { return lates.empty() && waits.empty() && holds.empty(); }
     };
     struct ChartLine {
         std::string name;
