@@ -110,6 +110,11 @@ bool ServerScaledPresent::Available() {
     if (!m_sourceFormat || !sameOrder || m_depth32Bits != 32 ||
         m_maxRequestBytes < kPutImageHeader + 4 * 1024)
         return false;
+    // A server that hands its clients GPU buffers (DRI3) draws on the GPU (glamor, Xwayland).
+    static constexpr char kDri3[] = "DRI3";
+    const auto dri3 = Owned(
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kDri3 - 1, kDri3), nullptr));
+    m_drawsOnGpu = dri3 && dri3->present;
     m_connection = c;
     m_state = State::Usable;
     return true;
@@ -211,7 +216,7 @@ bool ServerScaledPresent::Upload(WindowSurface& surface, const QRect& rect) {
 
 bool ServerScaledPresent::Present(WindowSurface& surface, const QRegion& region, quintptr window,
                                   QPoint origin, int scale) {
-    if (!Available() || !window || scale < 1)
+    if (!Available() || !window || !Pays(scale))
         return false;
     const QSize size = surface.Size();
     if (size.isEmpty() || origin.x() < 0 || origin.y() < 0 ||

@@ -26,9 +26,15 @@ public:
     // Main thread: whether presents go this way here: the platform is X11 and its server has
     // RENDER with transforms and filters. Asked of the server once.
     bool Available();
+    // Main thread: whether the server's scaling costs less than the blocks written by the
+    // program and copied by the server: on a server that draws on a GPU (it offers DRI3) at
+    // every whole scale, on one that draws on the CPU from scale 3 on (Xvfb's scaled drawing
+    // of scale 2 costs it more than its copy of the blocks; bench/README.md).
+    bool Pays(int scale) const { return scale >= 3 || (scale == 2 && m_drawsOnGpu); }
     // Main thread: region (the surface's own pixels) of surface shown on window (an X window of
     // the program's connection) with the surface's top left at origin (window pixels), each
-    // pixel a scale x scale block; false, and nothing sent, where that cannot be done.
+    // pixel a scale x scale block; false, and nothing sent, where that cannot be done or does
+    // not pay.
     bool Present(WindowSurface& surface, const QRegion& region, quintptr window, QPoint origin,
                  int scale);
 
@@ -48,6 +54,7 @@ private:
     std::uint32_t m_sourceFormat = 0; // 32-bit ARGB
     std::uint32_t m_maxRequestBytes = 0;
     std::uint8_t m_depth32Bits = 0; // bits per pixel of a 32-deep image, as the server takes it
+    bool m_drawsOnGpu = false;
     // The window's picture, and the window it is on.
     quintptr m_window = 0;
     std::uint32_t m_windowPicture = 0;

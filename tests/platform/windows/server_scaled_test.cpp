@@ -4,8 +4,9 @@
 // What the X server shows of the view, read back from it, against the surface: at a whole
 // scale every changed pixel arrives as a block of its own colour, nothing smoothed, the edges of
 // each rectangle where they belong, and the same after the window was covered and uncovered.
-// The build runs this program under an X server of its own at QT_SCALE_FACTOR 1, 2 and 3 (at 2
-// and 3 the server blows the pixels up; at 1 the backing store presents them).
+// The build runs this program under an X server of its own (Xvfb) at QT_SCALE_FACTOR 1, 2 and 3:
+// at 3 the server blows the pixels up, at 1 and 2 (on a server that draws on the CPU) the
+// backing store presents them.
 
 #include "platform/drawing/CClientDC.h"
 #include "platform/drawing/CDC.h"
