@@ -365,14 +365,18 @@ template <int Scale> void WidenRow(const QRgb* in, int count, QRgb* out) {
 }
 
 // Main thread: rows of from (count pixels each, fromStride bytes apart) onto to, each pixel a
-// Scale x Scale block.
+// Scale x Scale block. A row is widened into wide, where it stays in the cache, and then copied
+// onto each of its Scale rows of the target: the target's pixels are cold (another process reads
+// them), and a block copy writes whole cache lines of them without reading them first.
 template <int Scale>
 void WidenRows(const uchar* from, qsizetype fromStride, int count, int rows, uchar* to,
-               qsizetype toStride) {
-    for (int y = 0; y < rows; ++y, from += fromStride)
+               qsizetype toStride, QRgb* wide) {
+    const std::size_t rowBytes = std::size_t(count) * Scale * sizeof(QRgb);
+    for (int y = 0; y < rows; ++y, from += fromStride) {
+        WidenRow<Scale>(reinterpret_cast<const QRgb*>(from), count, wide);
         for (int copy = 0; copy < Scale; ++copy, to += toStride)
-            WidenRow<Scale>(reinterpret_cast<const QRgb*>(from), count,
-                            reinterpret_cast<QRgb*>(to));
+            std::memcpy(to, wide, rowBytes);
+    }
 }
 
 } // namespace
@@ -384,26 +388,28 @@ void WindowSurface::BlowUp(const QRect& from, QImage& target, QPoint at, int sca
     const qsizetype inStride = m_paintBand.bytesPerLine();
     const int count = from.width();
     const int rows = from.height();
-    // Each of the target's rows is written straight from the band, which stays in the cache: the
-    // target's pixels are cold (another process reads them), and they are written once each.
-    switch (scale) {
-    case 1:
+    if (scale == 1) {
         for (int y = 0; y < rows; ++y, in += inStride, to += stride)
             std::memcpy(to, in, std::size_t(count) * sizeof(QRgb));
         return;
+    }
+    if (m_wideRow.size() < std::size_t(count) * std::size_t(scale))
+        m_wideRow.resize(std::size_t(count) * std::size_t(scale));
+    QRgb* wide = m_wideRow.data();
+    switch (scale) {
     case 2:
-        return WidenRows<2>(in, inStride, count, rows, to, stride);
+        return WidenRows<2>(in, inStride, count, rows, to, stride, wide);
     case 3:
-        return WidenRows<3>(in, inStride, count, rows, to, stride);
+        return WidenRows<3>(in, inStride, count, rows, to, stride, wide);
     case 4:
-        return WidenRows<4>(in, inStride, count, rows, to, stride);
+        return WidenRows<4>(in, inStride, count, rows, to, stride, wide);
     case 5:
-        return WidenRows<5>(in, inStride, count, rows, to, stride);
+        return WidenRows<5>(in, inStride, count, rows, to, stride, wide);
     case 6:
-        return WidenRows<6>(in, inStride, count, rows, to, stride);
+        return WidenRows<6>(in, inStride, count, rows, to, stride, wide);
     case 7:
-        return WidenRows<7>(in, inStride, count, rows, to, stride);
+        return WidenRows<7>(in, inStride, count, rows, to, stride, wide);
     default:
-        return WidenRows<8>(in, inStride, count, rows, to, stride);
+        return WidenRows<8>(in, inStride, count, rows, to, stride, wide);
     }
 }

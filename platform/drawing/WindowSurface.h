@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class QPainter;
 
@@ -122,4 +123,5 @@ private:
     const Flushed m_flushed;
     std::function<void()> m_presentRequest; // set before any worker draws
     QImage m_paintBand;                     // main thread only: what Paint copied out
+    std::vector<QRgb> m_wideRow;            // main thread only: a row of it, widened to blocks
 };
