@@ -283,7 +283,7 @@ void CThreadsWindow::Chart(const std::vector<long>& drawing, std::int64_t now) {
     for (const auto& [id, line] : m_chart)
         if (std::find(drawing.begin(), drawing.end(), id) == drawing.end())
             lines.push_back({line.name, {line.values.begin(), line.values.end()}});
-    m_window.SetLines(lines, description);
+    m_window.SetLines(std::move(lines), description);
 }
 
 void CThreadsWindow::Refresh() {

@@ -6,6 +6,7 @@
 #include "platform/windows/CWnd.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHash>
 #include <QHeaderView>
@@ -661,11 +662,13 @@ void TableWindow::SetChart(const Chart& chart) {
     m_impl->chart->setAccessibleName(ToQt(chart.title));
 }
 
-void TableWindow::SetLines(const std::vector<Line>& lines, const CString& description) {
+void TableWindow::SetLines(std::vector<Line> lines, const CString& description) {
     if (!Exists())
         return;
-    m_impl->chart->SetLines(lines);
-    m_impl->chart->setAccessibleDescription(ToQt(description));
+    m_impl->chart->SetLines(std::move(lines));
+    // A reader that comes later hears it at the next refresh.
+    if (QAccessible::isActive())
+        m_impl->chart->setAccessibleDescription(ToQt(description));
 }
 
 void TableWindow::SetRefresh(int periodMs, std::function<void()> tick) {

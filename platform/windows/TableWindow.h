@@ -50,8 +50,9 @@ public:
     // Main thread: the line under the table.
     void SetNote(const CString& text);
     void SetChart(const Chart& chart);
-    // Main thread: the chart's lines, and a text of their newest values for a screen reader.
-    void SetLines(const std::vector<Line>& lines, const CString& description);
+    // Main thread: the chart's lines, and a text of their newest values for a screen reader
+    // (told only while one listens).
+    void SetLines(std::vector<Line> lines, const CString& description);
     // Main thread: calls tick every periodMs on the main thread for as long as the window exists.
     void SetRefresh(int periodMs, std::function<void()> tick);
     // Main thread: shows the window beside its owner's.
